@@ -1,0 +1,17 @@
+# One place for the compile options every target of the project shares.
+add_library(cellwright_options INTERFACE)
+add_library(Cellwright::options ALIAS cellwright_options)
+
+target_compile_features(cellwright_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(cellwright_options INTERFACE -Wall -Wextra -Wpedantic)
+endif()
+
+# Qt's safety switches: no silent conversions from char*, no connections
+# without a context object, and cheap string concatenation.
+target_compile_definitions(cellwright_options INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CONTEXTLESS_CONNECT
+    QT_USE_QSTRINGBUILDER)

@@ -1,0 +1,83 @@
+#pragma once
+
+// The Convert command: finds the table rows of an HTML text and turns each
+// into one line of delimited text. The engine does not parse HTML; it cuts
+// the text at fixed markers ("<tr", "</tr>", "<td", "</td>", "<", ">",
+// "colspan"), and the results of those cuts are the program's definition of
+// what a row and a cell are, oddities included. Texts are bytes (UTF-8 in
+// practice): the markers are ASCII and only A to Z are folded, so no
+// multi-byte character is ever split or changed.
+//
+// The work is linear in the size of the input and the output: removals are
+// never copied back into one string, and markers that a removal forms by
+// joining the text before and after it are found all the same.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cellwright::engine {
+
+// Receives every output line, in order, as soon as its row is converted.
+using LineSink = std::function<void(std::string_view line)>;
+
+// Shows the text of a cell that spans 1 or more columns, with its extra
+// delimiters, and returns when the user has closed the message.
+using SpanNotice = std::function<void(std::string_view cellText)>;
+
+// Span padding (span - 1 delimiters per spanning cell) that one run may add
+// in all: 64 MiB. A span that would pass it ends the run with EOutOfMemory,
+// which is what the allocation fails with on a 32-bit build long before a
+// span of 2147483647 semicolons could be held.
+inline constexpr std::size_t kMaxSpanPaddingPerRun = std::size_t{64} << 20;
+
+// Position (from 1) of the first occurrence of needle in text, folding A to Z
+// only; 0 when it does not occur or either text is empty.
+std::size_t FindNoCase(std::string_view needle, std::string_view text);
+
+// The span of a cell that holds the word "colspan": the first run of digits
+// after the word, wherever it stands; 0 when no digit follows. Throws
+// EConvertError for a value above 2147483647.
+std::int32_t ReadColSpan(std::string_view cell);
+
+// The working text of an input: its lines joined with nothing between them.
+// Line breaks (LF, CR LF, CR) vanish without leaving a blank.
+std::string joinLines(std::string_view input);
+
+// One run of the Convert command over an input, with one delimiter.
+class TableConverter final
+{
+public:
+    TableConverter(std::string_view delimiter, LineSink sink, SpanNotice notice);
+
+    // Joins the input's lines and converts every row, handing each line to
+    // the sink. An error (EConvertError, EOutOfMemory) ends the run; the
+    // lines handed over before it stay handed over.
+    void convert(std::string_view input);
+
+    // The row pass over a text that is already joined.
+    void convertWorkingText(std::string_view text);
+
+    // One row's output line: each cell's cleaned text followed by the
+    // delimiter. Text outside the cells (header cells too) is dropped.
+    std::string ConvertRow(std::string_view row);
+
+    // A cell's text without its tags, followed by span - 1 extra delimiters
+    // when it spans 1 or more columns; that text is also shown through the
+    // span notice before it is returned.
+    std::string CleanCell(std::string_view cell);
+
+private:
+    void convertOwnText(std::string &text);
+    void appendRowLine(char *row, std::size_t size, std::string &line);
+    void appendCleanCell(std::string_view cell, std::string &out);
+
+    std::string m_delimiter;
+    LineSink m_sink;
+    SpanNotice m_notice;
+    std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+};
+
+} // namespace cellwright::engine

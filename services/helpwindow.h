@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QTextBrowser>
+
+namespace cellwright::services {
+
+class ShellOpener;
+
+// The window that shows the help document. Links inside the document (its own
+// anchors, other local files) are followed here; every other address (web,
+// mailto:) is handed to the desktop. Closing it only hides it, and it never
+// keeps the program running once the main window has closed.
+class HelpWindow final : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    explicit HelpWindow(ShellOpener &shell, QWidget *parent = nullptr);
+
+    // Shows the document at its top and brings the window to the front.
+    void showDocument(const QString &path);
+
+private:
+    void followLink(const QUrl &link);
+    void takeTitleFromDocument();
+
+    ShellOpener &m_shell;
+};
+
+} // namespace cellwright::services

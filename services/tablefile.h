@@ -1,0 +1,26 @@
+#pragma once
+
+// Writing the output lines to a text file without ever leaving a damaged
+// file behind: the lines go to a temporary file beside the target, which
+// replaces the target only when every byte reached the disk.
+
+#include <QString>
+#include <QStringList>
+
+namespace cellwright::services {
+
+// Writes each line's bytes (UTF-8) followed by CR LF, with no header and no
+// byte-order mark; no lines give a 0-byte file. A symbolic link is followed
+// and the file it points to replaced; an existing file keeps its permissions.
+// When the folder refuses a temporary file but the target may be written,
+// and for targets that are not regular files, the target is written in
+// place. Throws EInOutError; after a failure the old file is as it was
+// (except in place) and no temporary file is left.
+void writeTableFile(const QString &fileName, const QStringList &lines);
+
+// The code an EInOutError reports a POSIX error under: a missing folder 3,
+// no permission or a read-only file system 5, too many open files 4, a full
+// disk 112, anything else the errno number itself.
+int inOutErrorCode(int posixError) noexcept;
+
+} // namespace cellwright::services

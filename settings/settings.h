@@ -1,0 +1,30 @@
+#pragma once
+
+// The program's two settings and their load and save.
+
+#include <string>
+
+namespace cellwright::settings {
+
+class RegistryStore;
+
+struct Settings
+{
+    // Written after every cell. Any bytes but a zero byte, the empty text
+    // included. Empty until the load assigns it.
+    std::string delimiter;
+    // Suppresses "Table copied to clipboard." after a copy.
+    bool disCopyConf = false;
+};
+
+// The load that runs when the main window is created. Assigns each setting
+// only after its read succeeded; a failed read throws ERegistryException and
+// leaves the rest unread.
+void loadSettings(RegistryStore &store, Settings &settings);
+
+// The save that runs when the main window is destroyed: writes both values
+// every time. Ends silently when the key cannot be opened for writing;
+// throws ERegistryException when a write fails.
+void saveSettings(RegistryStore &store, const Settings &settings);
+
+} // namespace cellwright::settings

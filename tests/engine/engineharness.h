@@ -1,0 +1,26 @@
+#pragma once
+
+// Runs the real engine and collects what it hands out, in the same shape as
+// the literal converter's result so the two can be compared.
+
+#include "engine/errors.h"
+#include "engine/tableconverter.h"
+#include "literalconverter.h"
+
+namespace cellwright::testing {
+
+inline LiteralResult engineConvert(std::string_view input, std::string_view delimiter)
+{
+    LiteralResult result;
+    engine::TableConverter converter(
+        delimiter, [&](std::string_view line) { result.lines.emplace_back(line); },
+        [&](std::string_view text) { result.notices.emplace_back(text); });
+    try {
+        converter.convert(input);
+    } catch (const Exception &error) {
+        result.error = error.message();
+    }
+    return result;
+}
+
+} // namespace cellwright::testing

@@ -1,0 +1,172 @@
+#include "engineharness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace cellwright::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Case
+{
+    const char *name;
+    std::string input;
+    Lines lines;
+    Lines notices = {};
+    std::string error = {};
+    std::string delimiter = ";";
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+class ConvertCase : public ::testing::TestWithParam<Case>
+{
+};
+
+// Checks both the engine and the literal steps, so that a wrong expectation
+// in this table shows up as a disagreement with the rules, not only with the
+// engine.
+TEST_P(ConvertCase, GivesTheExpectedLinesNoticesAndError)
+{
+    const Case &c = GetParam();
+    for (const LiteralResult &result :
+         {engineConvert(c.input, c.delimiter), literalConvert(c.input, c.delimiter)}) {
+        EXPECT_EQ(result.lines, c.lines);
+        EXPECT_EQ(result.notices, c.notices);
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+const std::string k4100Letters(4100, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ConvertCase,
+    ::testing::Values(
+        Case{"PlainTable",
+             "<table>\n<tr><td>Name</td><td>Age</td></tr>\n<tr><td>Ann</td><td>34</td></tr>\n</table>",
+             {"Name;Age;", "Ann;34;"}},
+        Case{"MarkersMatchInAnyCase",
+             "<TABLE><TR><TD><B>Ann</B></TD><Td ALIGN=right>34</tD></Tr></TABLE>", {"Ann;34;"}},
+        Case{"SpanOfThree", "<tr><td COLSPAN=3>Total</td><td>9</td></tr>", {"Total;;;9;"},
+             {"Total;;"}},
+        Case{"SpanOfOne", "<tr><td colspan=1>x</td></tr>", {"x;"}, {"x"}},
+        Case{"SpanOfZero", "<tr><td colspan=0>x</td></tr>", {"x;"}},
+        Case{"SpanDigitsInTheCellText", "<tr><td colspan>12 apples</td></tr>",
+             {"12 apples" + std::string(12, ';')}, {"12 apples" + std::string(11, ';')}},
+        Case{"LongDelimiter", "<tr><td colspan=2>a</td></tr>", {"a, , "}, {"a, "}, "", ", "},
+        Case{"EmptyDelimiter", "<tr><td>a</td><td>b</td></tr>", {"ab"}, {}, "", ""},
+        Case{"HeaderCellsOnly", "<tr><th>Name</th><th>Age</th></tr>", {""}},
+        Case{"HeaderCellDropped", "<tr><th>h</th><td>a</td></tr>", {"a;"}},
+        Case{"NoRows", "<p>no table here</p>", {}},
+        Case{"EmptyInput", "", {}},
+        Case{"LineBreaksVanish", "<tr><td>ab\ncd</td></tr>", {"abcd;"}},
+        Case{"CrLfAndLoneCrVanish", "<tr><td>a\r\nb\rc</td></tr>\r\n", {"abc;"}},
+        Case{"CellTextUnchanged", "<tr><td> &amp; x </td><td>&nbsp;</td></tr>",
+             {" &amp; x ;&nbsp;;"}},
+        Case{"LessThanInText", "<tr><td>a < b</td><td>c</td></tr>", {"a ;c;"}},
+        Case{"TextOutsideRowsDropped", "x<tr>y<td>a</td>z</tr>w", {"a;"}},
+        Case{"RowStartWithoutEnd", "<table><tr><td>a</td>", {""}},
+        Case{"RowStartAfterLastEndIgnored", "<tr><td>a</td></tr><tr><td>b</td>", {"a;"}},
+        Case{"RowWithoutEndMerges", "<tr><td>b</td><tr><td>a</td></tr>", {"b;a;"}},
+        Case{"CellStartWithoutEnd", "<tr><td>a<td>b</tr>", {";"}},
+        Case{"CellStartAfterLastEndIgnored", "<tr><td>a</td><td>b</tr>", {"a;"}},
+        Case{"OverflowingSpanKeepsEarlierLines",
+             "<tr><td>a</td></tr><tr><td colspan=2147483648>b</td></tr><tr><td>c</td></tr>",
+             {"a;"}, {}, "'2147483648' is not a valid integer value"},
+        Case{"LargestSpanWithEmptyDelimiter", "<tr><td colspan=2147483647>b</td></tr>", {"b"},
+             {"b"}, "", ""},
+        // Lines are not cut at 4096 characters: a page saved on one line
+        // converts whole.
+        Case{"LongLineIsNotCut", "<tr><td>" + k4100Letters + "</td></tr>", {k4100Letters + ";"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The cases the plain steps would loop on forever, and what the program
+// makes of them.
+INSTANTIATE_TEST_SUITE_P(
+    EndsWithoutStart, ConvertCase,
+    ::testing::Values(
+        Case{"FragmentStartingInsideATable", "<td>a</td><td>b</td></tr><tr><td>c</td></tr>",
+             {"a;b;", "c;"}},
+        Case{"NestedTableLeavesTheOuterTail",
+             "<tr><td>x<table><tr><td>in</td></tr></table>y</td><td>z</td></tr>",
+             {"xin;", "y;z;"}},
+        Case{"CellEndWithoutStart", "<tr><th>h</td><td>a</td></tr>", {"h;a;"}},
+        Case{"GreaterThanBeforeTag", "<tr><td>a > b <i>c</i></td></tr>", {"a > b c;"}},
+        Case{"TagWithoutClose", "<tr><td>a <b</td></tr>", {"a ;"}},
+        Case{"SpanWordWithoutDigit", "<tr><td colspan=x>a</td></tr>", {"a;"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Removing a row or a tag joins the text around it, and the joined text is
+// searched again like any other.
+INSTANTIATE_TEST_SUITE_P(
+    Joins, ConvertCase,
+    ::testing::Values(
+        Case{"RowStartFormedByARemovedRow", "<t<tr><td>a</td></tr>r><td>b</td></tr>",
+             {"a;", "b;"}},
+        Case{"SpanWordFormedByARemovedTag", "<tr><td>col<b>span</b>=2 x</td></tr>",
+             {"colspan=2 x;;"}, {"colspan=2 x;"}},
+        Case{"SpanDigitsGrowAsTagsGo", "<tr><td>colspan=1<b>2</b></td></tr>",
+             {"colspan=12" + std::string(12, ';')}, {"colspan=12" + std::string(11, ';')}},
+        Case{"StartMarkerRemovedAtTheFront", "<<tr/tr>x", {"", ""}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FindNoCase, FoldsOnlyAToZ)
+{
+    using engine::FindNoCase;
+    EXPECT_EQ(FindNoCase("<tr", "ab<TR>"), 3u);
+    EXPECT_EQ(FindNoCase("x", ""), 0u);
+    EXPECT_EQ(FindNoCase("", "x"), 0u);
+    EXPECT_EQ(FindNoCase("\xc3\xa9", "\xc3\x89\xc3\xa9"), 3u); // é is not folded onto É
+    EXPECT_EQ(FindNoCase("[", "{"), 0u);                          // nor other bytes that differ by 32
+}
+
+TEST(ReadColSpan, TakesTheFirstDigitRunAfterTheWord)
+{
+    using engine::ReadColSpan;
+    EXPECT_EQ(ReadColSpan("<td colspan=\"4\">"), 4);
+    EXPECT_EQ(ReadColSpan("7 colspan 0012 9"), 12);
+    EXPECT_EQ(ReadColSpan("colspan=x"), 0);
+    EXPECT_EQ(ReadColSpan("COLSPAN=02147483647"), 2147483647);
+    EXPECT_THROW(ReadColSpan("colspan=99999999999"), EConvertError);
+}
+
+TEST(SpanPadding, PastTheBoundTheRunEndsOutOfMemoryKeepingEarlierLines)
+{
+    const LiteralResult result =
+        engineConvert("<tr><td>a</td></tr><tr><td colspan=2147483647>b</td></tr>", ";");
+    EXPECT_EQ(result.lines, Lines{"a;"});
+    EXPECT_TRUE(result.notices.empty());
+    EXPECT_EQ(result.error, "Out of memory");
+}
+
+TEST(SpanPadding, TheBoundIsForTheWholeRun)
+{
+    const std::string cell = "<tr><td colspan=" + std::to_string(engine::kMaxSpanPaddingPerRun / 2) +
+                             ">b</td></tr>";
+    const LiteralResult result = engineConvert(cell + cell + cell, ";");
+    EXPECT_EQ(result.lines.size(), 2u);
+    EXPECT_EQ(result.error, "Out of memory");
+}
+
+TEST(Bytes, TextAbove127PassesThroughUnchanged)
+{
+    const std::string text = "\xc3\x85sa \xe2\x82\xac \xf0\x9f\x98\x80 \xff\x80";
+    const LiteralResult result = engineConvert("<tr><td>" + text + "</td></tr>", "\xc2\xa7");
+    EXPECT_EQ(result.lines, Lines{text + "\xc2\xa7"});
+}
+
+TEST(Lines, EachReachesTheSinkBeforeTheNextRowsNotice)
+{
+    std::vector<std::string> events;
+    engine::TableConverter converter(
+        ";", [&](std::string_view line) { events.push_back("line " + std::string(line)); },
+        [&](std::string_view text) { events.push_back("notice " + std::string(text)); });
+    converter.convert("<tr><td>a</td></tr><tr><td colspan=2>b</td></tr>");
+    EXPECT_EQ(events, (Lines{"line a;", "notice b;", "line b;;"}));
+}
+
+} // namespace
+} // namespace cellwright::testing

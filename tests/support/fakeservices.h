@@ -1,0 +1,86 @@
+#pragma once
+
+// Recording stand-ins for the services, so that window tests answer every
+// box and dialog without timers and open nothing outside the test.
+
+#include "services/clipboard.h"
+#include "services/helpviewer.h"
+#include "services/messageboxes.h"
+#include "services/savedialog.h"
+#include "services/services.h"
+#include "services/shellopener.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace cellwright::testing {
+
+class FakeMessageBoxes final : public services::MessageBoxes
+{
+public:
+    void showError(const QString &message) override { errors << message; }
+    void showMessage(const QString &text) override
+    {
+        messages << text;
+        if (onMessage)
+            onMessage(text);
+    }
+    QStringList errors;
+    QStringList messages;
+    // Runs while a message box would be open (to look at the window then).
+    std::function<void(const QString &)> onMessage;
+};
+
+class FakeClipboard final : public services::Clipboard
+{
+public:
+    void setText(const QString &text) override
+    {
+        this->text = text;
+        ++setCount;
+    }
+    QString text;
+    int setCount = 0;
+};
+
+class FakeSaveDialog final : public services::SaveDialog
+{
+public:
+    std::optional<QString> askFileName() override
+    {
+        ++askCount;
+        return answer;
+    }
+    std::optional<QString> answer; // nothing: the user cancels
+    int askCount = 0;
+};
+
+class FakeShellOpener final : public services::ShellOpener
+{
+public:
+    void open(const QString &address) override { opened << address; }
+    QStringList opened;
+};
+
+class FakeHelpViewer final : public services::HelpViewer
+{
+public:
+    void showContents(const QString &helpFileName) override { shown << helpFileName; }
+    QStringList shown;
+};
+
+// All fakes in one place, with the Services bundle the main window takes.
+struct FakeServices
+{
+    FakeMessageBoxes boxes;
+    FakeClipboard clipboard;
+    FakeSaveDialog saveDialog;
+    FakeShellOpener shell;
+    FakeHelpViewer help;
+    services::Services bundle() { return {boxes, clipboard, saveDialog, shell, help}; }
+};
+
+} // namespace cellwright::testing
