@@ -1,0 +1,174 @@
+// cellwright-convert: the Convert command for the shell. Each file (or
+// standard input) is converted on its own, exactly as the window converts its
+// input area, and the lines go to standard output.
+//
+// Exit codes: 0 done; 1 a conversion error (an oversized span, out of
+// memory), with the lines before it written; 2 a file that cannot be read
+// (the others are still converted); 3 standard output cannot be written.
+
+#include "engine/errors.h"
+#include "engine/tableconverter.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+constexpr const char *kProgram = "cellwright-convert";
+
+enum ExitCode { Done = 0, ConversionFailed = 1, UnreadableFile = 2, OutputFailed = 3 };
+
+// Thrown when standard output refuses the lines.
+struct OutputError
+{
+    int error;
+};
+
+// Collects the lines and hands them to standard output in large blocks,
+// checking every write.
+class LineWriter
+{
+public:
+    explicit LineWriter(std::string_view lineEnd) : m_lineEnd(lineEnd) {}
+
+    void writeLine(std::string_view line)
+    {
+        m_buffer.append(line);
+        m_buffer.append(m_lineEnd);
+        if (m_buffer.size() >= kBlockSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if (!m_buffer.empty() &&
+            std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout) != m_buffer.size())
+            throw OutputError{errno};
+        m_buffer.clear();
+        if (std::fflush(stdout) != 0)
+            throw OutputError{errno};
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    std::string m_lineEnd;
+    std::string m_buffer;
+};
+
+// The whole of a file, or of standard input for "-", as bytes.
+bool readAll(const std::string &name, std::string &bytes, std::string &reason)
+{
+    const bool isStdin = name == "-";
+    std::FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    char block[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.append(block, got);
+    const bool failed = std::ferror(file) != 0;
+    if (failed)
+        reason = std::strerror(errno);
+    if (!isStdin)
+        std::fclose(file);
+    return !failed;
+}
+
+// After a conversion error the lines before it still go out; a failing
+// output then is not worth a second message.
+void flushKeepingLines(LineWriter &writer)
+{
+    try {
+        writer.flush();
+    } catch (const OutputError &) {
+    }
+}
+
+void reportError(const std::string &message)
+{
+    std::cerr << kProgram << ": " << message << '\n';
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#else
+    // A closed pipe is reported as a failed write, not by a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+
+    CLI::App app{"Converts the table rows of HTML pages into lines of delimited text: one line "
+                 "per row, each cell's text followed by the delimiter.",
+                 kProgram};
+    std::string delimiter = ";";
+    bool tab = false;
+    bool crlf = false;
+    std::vector<std::string> files;
+    auto *delimiterOption =
+        app.add_option("-d,--delimiter", delimiter, "Text written after every cell (default ;)");
+    app.add_flag("-t,--tab", tab, "Use a tab as the delimiter")->excludes(delimiterOption);
+    app.add_flag("--crlf", crlf, "End lines with CR LF instead of LF");
+    app.add_option("FILE", files, "HTML files to convert; none or - reads standard input");
+    app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
+    CLI11_PARSE(app, argc, argv);
+
+    if (tab)
+        delimiter = "\t";
+    if (const auto zero = delimiter.find('\0'); zero != std::string::npos)
+        delimiter.resize(zero); // a delimiter never holds a zero byte
+    if (files.empty())
+        files.push_back("-");
+
+    LineWriter writer(crlf ? "\r\n" : "\n");
+    int exitCode = Done;
+    try {
+        std::string input;
+        for (const std::string &name : files) {
+            std::string reason;
+            if (!readAll(name, input, reason)) {
+                writer.flush();
+                reportError("cannot read '" + (name == "-" ? "standard input" : name) +
+                            "': " + reason);
+                exitCode = UnreadableFile;
+                continue;
+            }
+            cellwright::engine::TableConverter converter(
+                delimiter, [&](std::string_view line) { writer.writeLine(line); },
+                [](std::string_view) {}); // spanning cells are not announced here
+            converter.convert(input);
+        }
+        writer.flush();
+    } catch (const OutputError &error) {
+        reportError(std::string("cannot write to standard output: ") + std::strerror(error.error));
+        return OutputFailed;
+    } catch (const cellwright::Exception &error) {
+        flushKeepingLines(writer);
+        reportError(error.message());
+        return ConversionFailed;
+    } catch (const std::bad_alloc &) {
+        flushKeepingLines(writer);
+        reportError(cellwright::EOutOfMemory().message());
+        return ConversionFailed;
+    }
+    return exitCode;
+}
