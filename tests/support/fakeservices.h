@@ -4,6 +4,7 @@
 // box and dialog without timers and open nothing outside the test.
 
 #include "services/clipboard.h"
+#include "services/helpnotice.h"
 #include "services/helpviewer.h"
 #include "services/messageboxes.h"
 #include "services/savedialog.h"
@@ -69,6 +70,14 @@ class FakeHelpViewer final : public services::HelpViewer
 {
 public:
     void showContents(const QString &helpFileName) override { shown << helpFileName; }
+    QStringList shown;
+};
+
+// The help viewer's own box (a missing help file), apart from the program's.
+class FakeHelpNotice final : public services::HelpNotice
+{
+public:
+    void show(const QString &text) override { shown << text; }
     QStringList shown;
 };
 

@@ -1,0 +1,130 @@
+#include "ui/aboutform.h"
+
+#include "services/errorboundary.h"
+#include "services/shellopener.h"
+#include "ui/productinfo.h"
+#include "ui_aboutform.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+// The icons are compiled into the static ui library: referring to them keeps
+// the linker from dropping them. (Q_INIT_RESOURCE must be used outside any
+// namespace, the anonymous one included.)
+static void keepIconResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace cellwright::ui {
+
+TaboutForm::TaboutForm(services::ShellOpener &shell, services::ErrorBoundary &boundary,
+                       QWidget *owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::aboutForm>()), m_shell(shell), m_boundary(boundary)
+{
+    keepIconResources();
+    m_ui->setupUi(this);
+    m_designTitle = m_ui->TitelLabel->text();
+
+    // A fixed single border with the system menu and the close box only.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    m_ui->URLLabel->setText(product::homePageURL.toString());
+    m_ui->EmailLabel->setText(product::contactEmail.toString());
+
+    // The e-mail label and the note sit on the button-face colour of the
+    // current palette, which a design file cannot name.
+    m_ui->EmailLabel->setBackgroundRole(QPalette::Button);
+    QPalette notePalette = m_ui->EvMemo->palette();
+    notePalette.setColor(QPalette::Base, notePalette.color(QPalette::Button));
+    m_ui->EvMemo->setPalette(notePalette);
+    // A read-only text area ignores Enter, which would then reach the default
+    // button; while the note has the focus, Enter must not close the box.
+    m_ui->EvMemo->installEventFilter(this);
+
+    placeLabels();
+
+    connect(m_ui->OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ui->URLLabel, &LinkLabel::clicked, this, m_boundary.guard([this] { URLLabelClick(); }));
+    connect(m_ui->EmailLabel, &LinkLabel::clicked, this,
+            m_boundary.guard([this] { EmailLabelClick(); }));
+
+    m_ui->OkButton->setFocus();
+}
+
+TaboutForm::~TaboutForm() = default;
+
+void TaboutForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Spontaneous show events come from the window system (a restore after
+    // minimising), not from the box being shown.
+    if (event->spontaneous())
+        return;
+    centreOnScreen();
+    m_boundary.run([this] { FormShow(); });
+}
+
+bool TaboutForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui->EvMemo && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TaboutForm::placeLabels()
+{
+    // Labels size themselves to their text.
+    for (QLabel *label : {m_ui->TitelLabel, m_ui->Label2, m_ui->MailLabel,
+                          static_cast<QLabel *>(m_ui->EmailLabel),
+                          static_cast<QLabel *>(m_ui->URLLabel)})
+        label->adjustSize();
+    // The design leaves 6 pixels between "E-Mail:" and the address; a font
+    // wider than the design's would otherwise run the two together.
+    const int emailLeft = std::max(m_ui->EmailLabel->x(), m_ui->MailLabel->geometry().right() + 7);
+    m_ui->EmailLabel->move(emailLeft, m_ui->EmailLabel->y());
+    // An address wider than the panel has room for is shown cut, whole in
+    // its tool tip; a click opens it whole all the same.
+    const int panelRight = m_ui->AboutPanel->contentsRect().right();
+    for (LinkLabel *link : {m_ui->EmailLabel, m_ui->URLLabel}) {
+        link->setToolTip(link->text());
+        if (link->geometry().right() > panelRight)
+            link->resize(panelRight - link->x() + 1, link->height());
+    }
+}
+
+void TaboutForm::FormShow()
+{
+    m_ui->TitelLabel->setText(m_designTitle + u' ' + product::version.toString() + u" ("
+                              + product::versionStamp.toString() + u')');
+    m_ui->TitelLabel->adjustSize();
+}
+
+void TaboutForm::URLLabelClick()
+{
+    m_shell.open(product::homePageAddress());
+}
+
+void TaboutForm::EmailLabelClick()
+{
+    m_shell.open(u"mailto:" + product::contactEmail.toString());
+}
+
+void TaboutForm::centreOnScreen()
+{
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace cellwright::ui
