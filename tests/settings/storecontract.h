@@ -96,8 +96,18 @@ public:
 
 using StoreBackendFactory = std::function<std::unique_ptr<StoreBackend>()>;
 
+// A backend as the suite's parameter, shown by its name in test listings.
+struct BackendParam
+{
+    std::string name;
+    StoreBackendFactory make;
+};
+
+void PrintTo(const BackendParam &backend, std::ostream *out);
+
 // How the key stands before the load of a case.
-enum class KeyState {
+enum class KeyState
+{
     Missing,    // no key at all
     Present,    // the key with the values of the case
     ReadOnly,   // the same, readable but not writable
@@ -128,12 +138,12 @@ void PrintTo(const StoreCase &row, std::ostream *out);
 // The table of rows, shared by every backend.
 const std::vector<StoreCase> &storeContractCases();
 
-using StoreContractParam = std::tuple<StoreBackendFactory, StoreCase>;
+using StoreContractParam = std::tuple<BackendParam, StoreCase>;
 
 class StoreContract : public ::testing::TestWithParam<StoreContractParam>
 {
 protected:
-    void SetUp() override { m_backend = std::get<0>(GetParam())(); }
+    void SetUp() override { m_backend = std::get<0>(GetParam()).make(); }
     void TearDown() override { m_backend.reset(); }
 
     StoreBackend &backend() { return *m_backend; }
@@ -143,10 +153,10 @@ private:
 };
 
 // Tests that need only a backend, not a row.
-class StoreContractRoundTrip : public ::testing::TestWithParam<StoreBackendFactory>
+class StoreContractRoundTrip : public ::testing::TestWithParam<BackendParam>
 {
 protected:
-    void SetUp() override { m_backend = GetParam()(); }
+    void SetUp() override { m_backend = GetParam().make(); }
     void TearDown() override { m_backend.reset(); }
 
     StoreBackend &backend() { return *m_backend; }
@@ -165,10 +175,13 @@ std::string storeCaseName(const ::testing::TestParamInfo<StoreContractParam> &in
 #define CELLWRIGHT_INSTANTIATE_STORE_CONTRACT(prefix, factory)                                     \
     namespace cellwright::settings::contract {                                                     \
     INSTANTIATE_TEST_SUITE_P(prefix, StoreContract,                                                \
-                             ::testing::Combine(::testing::Values(StoreBackendFactory(factory)),   \
+                             ::testing::Combine(::testing::Values(BackendParam{                    \
+                                                    #prefix, StoreBackendFactory(factory)}),       \
                                                 ::testing::ValuesIn(storeContractCases())),        \
                              storeCaseName);                                                       \
     INSTANTIATE_TEST_SUITE_P(prefix, StoreContractRoundTrip,                                       \
-                             ::testing::Values(StoreBackendFactory(factory)));                     \
+                             ::testing::Values(BackendParam{#prefix,                               \
+                                                            StoreBackendFactory(factory)}),        \
+                             [](const auto &) { return std::string("Settings"); });                \
     }                                                                                              \
     static_assert(true)

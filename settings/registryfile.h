@@ -1,0 +1,106 @@
+#pragma once
+
+// A registry file in the REGEDIT4 text format, held as its lines, so that
+// whatever the program does not touch is written back exactly as it was read.
+//
+//     REGEDIT4
+//
+//     [HKEY_LOCAL_MACHINE\SOFTWARE\Vardholm\Cellwright]
+//     "Delimiter"=";"
+//     "DisCopyConf"=dword:00000000
+//
+// Each value keeps its type and its data byte for byte: "text" is a REG_SZ
+// of that text and one zero byte, dword:xxxxxxxx a 4-byte REG_DWORD,
+// hex:xx,... a REG_BINARY and hex(N):xx,... any type N. A value is written
+// in the first of these forms that holds it exactly.
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cellwright::settings {
+
+// Registry value types by number (REG_SZ and the like are macros on Windows).
+using RegistryValueType = std::uint32_t;
+inline constexpr RegistryValueType kRegNone = 0;
+inline constexpr RegistryValueType kRegSz = 1;
+inline constexpr RegistryValueType kRegExpandSz = 2;
+inline constexpr RegistryValueType kRegBinary = 3;
+inline constexpr RegistryValueType kRegDword = 4;
+
+struct RegistryValue
+{
+    RegistryValueType type = kRegNone;
+    std::string data;
+
+    friend bool operator==(const RegistryValue &, const RegistryValue &) = default;
+};
+
+class RegistryFile
+{
+public:
+    // A line of the text that is not understood; lines count from 1.
+    class SyntaxError final : public std::exception
+    {
+    public:
+        explicit SyntaxError(int line) : m_line(line) {}
+        int line() const noexcept { return m_line; }
+        const char *what() const noexcept override { return "registry file line not understood"; }
+
+    private:
+        int m_line;
+    };
+
+    // A file with no keys.
+    RegistryFile();
+
+    // Reads the text of a file; an empty text is a file with no keys.
+    // Throws SyntaxError at the first line that is not understood.
+    static RegistryFile parse(std::string_view text);
+
+    // The file's text: the lines read, with the values that were set in
+    // place of the old ones.
+    std::string text() const;
+
+    // Key paths are full ("HKEY_LOCAL_MACHINE\SOFTWARE\..."); key paths and
+    // value names compare without regard to the case of A to Z, as in the
+    // registry.
+    bool hasKey(std::string_view keyPath) const;
+    void createKey(std::string_view keyPath);
+
+    // When the same value appears more than once, the last one counts, as
+    // when the file is imported.
+    std::optional<RegistryValue> value(std::string_view keyPath, std::string_view name) const;
+
+    // Replaces the value where it stands, or adds it at the end of its key,
+    // creating the key when missing.
+    void setValue(std::string_view keyPath, std::string_view name, const RegistryValue &value);
+
+private:
+    struct Entry
+    {
+        enum class Kind
+        {
+            Other,
+            Key,
+            Value
+        };
+        Kind kind = Kind::Other;
+        std::string lines;   // the entry's text as in the file, line ends included
+        std::string keyPath; // Key: its path; Value: the path of its key
+        std::string name;    // Value only
+        RegistryValue value; // Value only
+    };
+
+    std::optional<std::size_t> findValue(std::string_view keyPath, std::string_view name) const;
+    std::optional<std::size_t> findKey(std::string_view keyPath) const;
+    void endLastEntryWithLineBreak();
+
+    std::vector<Entry> m_entries;
+    std::string m_lineBreak = "\n";
+};
+
+} // namespace cellwright::settings

@@ -1,0 +1,67 @@
+#include "settings/settings.h"
+
+#include "engine/errors.h"
+#include "settings/registrystore.h"
+
+#include <string_view>
+
+namespace cellwright::settings {
+
+namespace {
+
+constexpr std::string_view kDelimiterName = "Delimiter";
+constexpr std::string_view kDisCopyConfName = "DisCopyConf";
+
+// What the settings are when the store holds no value for them.
+constexpr std::string_view kDefaultDelimiter = ";";
+constexpr bool kDefaultDisCopyConf = false;
+
+void takeDefaults(Settings &settings)
+{
+    settings.delimiter = kDefaultDelimiter;
+    settings.disCopyConf = kDefaultDisCopyConf;
+}
+
+} // namespace
+
+void loadSettings(RegistryStore &store, Settings &settings)
+{
+    std::unique_ptr<RegistryKey> key;
+    try {
+        key = store.openKey(RegistryStore::Access::Full);
+        // A user who may read the settings but not change them still gets
+        // them; only their changes are not kept.
+        if (!key)
+            key = store.openKey(RegistryStore::Access::Read);
+    } catch (const ERegistryException &) {
+        // A store that cannot be understood holds no settings. The error
+        // goes to the caller, once; the save then starts the store afresh.
+        takeDefaults(settings);
+        throw;
+    }
+    if (!key) {
+        // Nothing to read at all: the same as values that are not there.
+        // An empty delimiter would run every cell of every row together.
+        takeDefaults(settings);
+        return;
+    }
+
+    // Each setting is assigned only after its read succeeded; a failed read
+    // ends the load there and leaves the rest unread.
+    settings.delimiter = key->valueExists(kDelimiterName) ? key->readText(kDelimiterName)
+                                                          : std::string(kDefaultDelimiter);
+    settings.disCopyConf =
+        key->valueExists(kDisCopyConfName) ? key->readFlag(kDisCopyConfName) : kDefaultDisCopyConf;
+}
+
+void saveSettings(RegistryStore &store, const Settings &settings)
+{
+    const std::unique_ptr<RegistryKey> key = store.openKey(RegistryStore::Access::Full);
+    // A store that may not be written keeps what it holds, without a word.
+    if (!key)
+        return;
+    key->writeText(kDelimiterName, settings.delimiter);
+    key->writeFlag(kDisCopyConfName, settings.disCopyConf);
+}
+
+} // namespace cellwright::settings
