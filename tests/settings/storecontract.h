@@ -8,9 +8,10 @@
 // test source:
 //
 //     CELLWRIGHT_INSTANTIATE_STORE_CONTRACT(RegistryFile,
-//         [] { return std::make_unique<FileStoreBackend>(); });
+//         [] { return std::make_unique<RegistryFileBackend>(); });
 //
-// and by compiling tests/settings/storecontract.cpp into the same executable.
+// and by linking the OBJECT library cellwright_store_contract (the suite's
+// tests, storecontract.cpp) into the same executable.
 
 #include "settings/registrystore.h"
 
