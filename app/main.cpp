@@ -1,0 +1,80 @@
+// The window program: sets up the application, opens the main window and runs
+// the event loop until the window is closed; the settings are saved as the
+// window goes.
+
+#include "services/desktopshellopener.h"
+#include "services/helpnotice.h"
+#include "services/helpwindowviewer.h"
+#include "services/qtclipboard.h"
+#include "services/qtmessageboxes.h"
+#include "services/qtsavedialog.h"
+#include "settings/registryfilestore.h"
+#include "ui/mainform.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QScreen>
+
+namespace {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/cellwright-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// The windows are laid out in pixels for 8-point text 13 pixels high. The
+// desktop's own font is often larger and would cut captions off; an 8-point
+// sans serif fits every caption, and grows with the screen's resolution.
+QFont designFont()
+{
+    QFont font(QStringLiteral("DejaVu Sans"), 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+// Centred on the screen, but never left of or above its top-left corner, so
+// that a window larger than the screen keeps its title bar in reach.
+void placeCentred(QWidget &window)
+{
+    const QRect area = window.screen()->availableGeometry();
+    QPoint topLeft = area.center() - QPoint(window.width() / 2, window.height() / 2);
+    topLeft.setX(qMax(topLeft.x(), area.left()));
+    topLeft.setY(qMax(topLeft.y(), area.top()));
+    window.move(topLeft);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    using namespace cellwright;
+
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("Cellwright"));
+    // The help command reads the help file's name from the application.
+    app.setProperty("helpFile", QStringLiteral("Cellwright.hlp"));
+    QApplication::setWindowIcon(programIcon());
+    QApplication::setFont(designFont());
+
+    services::QtMessageBoxes boxes;
+    services::QtClipboard clipboard;
+    services::QtSaveDialog saveDialog;
+    services::DesktopShellOpener shell;
+    services::HelpNoticeBox helpNotice;
+    services::HelpWindowViewer help(shell, helpNotice, QCoreApplication::applicationDirPath());
+    settings::RegistryFileStore store(settings::defaultStorePath());
+
+    // Destroyed after the event loop, which saves the settings; the error
+    // box can still be shown then.
+    ui::TmainForm window(store, {boxes, clipboard, saveDialog, shell, help});
+    saveDialog.setParentWindow(&window);
+    window.setWindowIcon(QApplication::windowIcon());
+    placeCentred(window);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,86 @@
+// The real boxes: how much of a long text they show, and that a text of
+// megabytes keeps the box within the screen while the box holds all of it.
+
+#include "services/qtmessageboxes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+
+using cellwright::services::ElidingMessageBox;
+
+class QtMessageBoxesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const qsizetype most = ElidingMessageBox::kMaxShownCharacters;
+        const QString ellipsis(QChar(0x2026));
+        const QString longest(most, QLatin1Char(';'));
+        QTest::addRow("short") << QStringLiteral("Total;;") << QStringLiteral("Total;;");
+        QTest::addRow("empty") << QString() << QString();
+        QTest::addRow("longest shown whole") << longest << longest;
+        QTest::addRow("one more is elided") << longest + QLatin1Char('x') << longest + ellipsis;
+        QTest::addRow("a character is never split")
+            << QString(most - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600")
+            << QString(most - 1, QLatin1Char('a')) + ellipsis;
+        const QString line = QStringLiteral("line\n");
+        QTest::addRow("most lines shown whole")
+            << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("end")
+            << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("end");
+        QTest::addRow("more lines are elided")
+            << line.repeated(ElidingMessageBox::kMaxShownLines + 5)
+            << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("line") +
+                   ellipsis;
+    }
+    void shownText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ElidingMessageBox::shownText(text), shown);
+    }
+
+    void megabytesStayWithinScreen()
+    {
+        // A cell spanning four million columns.
+        const QString text = QStringLiteral("Total") + QString(4'000'000, QLatin1Char(';'));
+        ElidingMessageBox box(QMessageBox::NoIcon, text);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        QCOMPARE(box.windowTitle(), QStringLiteral("Cellwright"));
+        QCOMPARE(box.icon(), QMessageBox::NoIcon);
+        QCOMPARE(box.buttons().size(), 1);
+        QVERIFY(box.isModal());
+        const QRect screen = box.screen()->availableGeometry();
+        QVERIFY2(screen.contains(box.frameGeometry()),
+                 qPrintable(QStringLiteral("box %1,%2 %3x%4 on screen %5x%6")
+                                .arg(box.frameGeometry().x())
+                                .arg(box.frameGeometry().y())
+                                .arg(box.frameGeometry().width())
+                                .arg(box.frameGeometry().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QCOMPARE(box.frameGeometry().center().x(), screen.center().x());
+
+        QCOMPARE(box.fullText(), text);
+        QTest::keySequence(&box, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    void plainTextIsShownAsItStands()
+    {
+        ElidingMessageBox box(QMessageBox::Critical, QStringLiteral("<b>a</b> &amp;"));
+        QCOMPARE(box.textFormat(), Qt::PlainText);
+        QCOMPARE(box.text(), QStringLiteral("<b>a</b> &amp;"));
+    }
+};
+
+QTEST_MAIN(QtMessageBoxesTest)
+#include "qtmessageboxes_test.moc"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Runs the real program under Xvfb as a user would: types a small table into
+# the input area, clicks Convert, reads the output back through the clipboard,
+# leaves through File, Exit, and checks the exit code and the saved settings.
+#
+# Usage: smoke_test.sh PROGRAM
+# SMOKE_DISPLAYS lists the X display numbers it may use (the first free one is
+# taken); SMOKE_SCREENSHOT names a PNG to keep a picture of the window.
+set -euo pipefail
+
+program=$1
+displays=${SMOKE_DISPLAYS:-"71 72 73 74 75 76 77 78 79"}
+work=$(mktemp -d)
+xvfb_pid=""
+program_pid=""
+
+cleanup() {
+    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+start_xvfb() {
+    local n
+    for n in $displays; do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        if DISPLAY=":$n" wait_for 10 xdotool getdisplaygeometry && kill -0 "$xvfb_pid" 2>/dev/null; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    done
+    fail "no free X display among: $displays"
+}
+
+program_running() {
+    kill -0 "$program_pid" 2>/dev/null
+}
+
+start_xvfb
+export XDG_CONFIG_HOME="$work/config"
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+
+window=""
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
+    [[ -n "$window" ]]
+}
+wait_for 30 find_window || fail "the window did not appear"
+find_window
+sleep 0.5
+xdotool windowfocus --sync "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+
+# The focus is in the input area at start. The line breaks vanish in the
+# conversion.
+for line in '<table>' '<tr><td>Name</td><td>Age</td></tr>' '<tr><td>Ann</td><td>34</td></tr>'; do
+    xdotool type --delay 5 "$line"
+    xdotool key Return
+done
+xdotool type --delay 5 '</table>'
+
+# Convert sits 8 pixels from the client area's right edge and 4 from its
+# bottom: 75 x 25 pixels.
+xdotool mousemove $((X + WIDTH - 8 - 37)) $((Y + HEIGHT - 4 - 12)) click 1
+sleep 0.5
+[[ -n "${SMOKE_SCREENSHOT:-}" ]] && import -display "$DISPLAY" -window root "$SMOKE_SCREENSHOT"
+
+# The output area: select all of it and copy it to the clipboard.
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 80)) click 1
+xdotool key ctrl+a ctrl+c
+sleep 0.3
+xclip -o -selection clipboard >"$work/output.txt" || fail "nothing on the clipboard"
+printf 'Name;Age;\nAnn;34;\n' >"$work/expected.txt"
+cmp -s "$work/output.txt" "$work/expected.txt" ||
+    fail "output: $(od -c "$work/output.txt" | head -n 5)"
+
+# File, Exit.
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+wait_for 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after File, Exit"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[[ $status -eq 0 ]] || fail "exit code $status"
+
+settings="$XDG_CONFIG_HOME/Vardholm/Cellwright.reg"
+[[ -f "$settings" ]] || fail "no settings file"
+grep -q '^"Delimiter"=";"' "$settings" || fail "settings: $(cat "$settings")"
+grep -q '^"DisCopyConf"=dword:00000000' "$settings" || fail "settings: $(cat "$settings")"
+echo "PASS"

@@ -1,0 +1,259 @@
+#include "ui/mainform.h"
+#include "ui_mainform.h"
+
+#include "engine/tableconverter.h"
+#include "services/messageboxes.h"
+#include "settings/settings.h"
+
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <string>
+#include <string_view>
+
+namespace cellwright::ui {
+
+namespace {
+
+// Collects the converted lines and hands them to the output area in large
+// batches: one insertion per row would make a page of many megabytes crawl.
+// Every line is followed by a line break, as an appended line is.
+class OutputAppender final
+{
+public:
+    explicit OutputAppender(QPlainTextEdit &area) : m_area(area) {}
+
+    void append(std::string_view line)
+    {
+        m_pending.append(line);
+        m_pending += '\n';
+        if (m_pending.size() >= kBatchBytes)
+            flush();
+    }
+
+    // Puts the pending lines into the output area.
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        QTextCursor end(m_area.document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(QString::fromUtf8(m_pending.data(), qsizetype(m_pending.size())));
+        m_pending.clear();
+    }
+
+private:
+    static constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+
+    QPlainTextEdit &m_area;
+    std::string m_pending; // whole lines of UTF-8, so no character is split
+};
+
+void setWidth(QWidget *control, int width)
+{
+    // A width below zero (a very narrow window) shows the control with none.
+    control->resize(qMax(width, 0), control->height());
+}
+
+void setHeight(QWidget *control, int height)
+{
+    control->resize(control->width(), qMax(height, 0));
+}
+
+void setLeft(QWidget *control, int left)
+{
+    control->move(left, control->y());
+}
+
+void setTop(QWidget *control, int top)
+{
+    control->move(control->x(), top);
+}
+
+} // namespace
+
+TmainForm::TmainForm(settings::RegistryStore &store, services::Services services, QWidget *parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TmainForm>()), m_store(store),
+      m_services(services), m_boundary(services.boxes)
+{
+    m_ui->setupUi(this);
+    resize(kDesignClientSize.width(),
+           kDesignClientSize.height() + menuBar()->heightForWidth(kDesignClientSize.width()));
+    // The first control in the tab order that can take the focus: Convert
+    // is disabled at start.
+    m_ui->inputMemo->setFocus();
+    centralWidget()->installEventFilter(this);
+    connectHandlers();
+    m_boundary.run([this] { FormCreate(); });
+}
+
+TmainForm::~TmainForm()
+{
+    centralWidget()->removeEventFilter(this);
+    hide();
+    m_boundary.run([this] { FormDestroy(); });
+}
+
+bool TmainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The client area's size is what the layout follows; its resize event
+    // also arrives once before the window is first seen.
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        m_boundary.run([this] { FormResize(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::connectHandlers()
+{
+    const auto onClick = [this](QAbstractButton *button, void (TmainForm::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                m_boundary.guard([this, handler] { (this->*handler)(); }));
+    };
+    const auto onChoose = [this](QAction *item, void (TmainForm::*handler)()) {
+        connect(item, &QAction::triggered, this,
+                m_boundary.guard([this, handler] { (this->*handler)(); }));
+    };
+    const auto onChooseWebsite = [this](QAction *item) {
+        connect(item, &QAction::triggered, this,
+                m_boundary.guard([this, item] { websiteItemClick(item); }));
+    };
+
+    onClick(m_ui->goButton, &TmainForm::goButtonClick);
+    onClick(m_ui->clearButton, &TmainForm::clearButtonClick);
+    onClick(m_ui->copyButton, &TmainForm::copyButtonClick);
+    connect(m_ui->inputMemo, &QPlainTextEdit::textChanged, this,
+            m_boundary.guard([this] { inputMemoChange(); }));
+    onChoose(m_ui->SaveOutputItem, &TmainForm::SaveOutputItemClick);
+    onChoose(m_ui->Exit1, &TmainForm::Exit1Click);
+    onChoose(m_ui->Settings1, &TmainForm::Settings1Click);
+    onChoose(m_ui->Help1, &TmainForm::Help1Click);
+    onChooseWebsite(m_ui->websiteItem);
+    onChooseWebsite(m_ui->websiteRegItem);
+    onChoose(m_ui->AboutItem, &TmainForm::AboutItemClick);
+}
+
+QString TmainForm::inputText() const
+{
+    // toPlainText() would turn no-break spaces into blanks. The raw text
+    // separates the lines with paragraph separators, which are line breaks.
+    QString text = m_ui->inputMemo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void TmainForm::goButtonClick()
+{
+    m_ui->outputMemo->clear();
+    const QByteArray input = inputText().toUtf8();
+
+    OutputAppender output(*m_ui->outputMemo);
+    engine::TableConverter converter(
+        m_settings.delimiter, [&output](std::string_view line) { output.append(line); },
+        [this, &output](std::string_view cellText) {
+            // The rows converted so far are in the output area while the
+            // message is read.
+            output.flush();
+            m_services.boxes.showMessage(
+                QString::fromUtf8(cellText.data(), qsizetype(cellText.size())));
+        });
+    try {
+        converter.convert(std::string_view(input.constData(), std::size_t(input.size())));
+    } catch (...) {
+        // The lines converted before the error stay in the output area.
+        output.flush();
+        throw;
+    }
+    output.flush();
+
+    m_ui->copyButton->setEnabled(true);
+    m_ui->SaveOutputItem->setEnabled(true);
+}
+
+void TmainForm::FormResize()
+{
+    // Each step reads what the steps before it set.
+    const int clientWidth = centralWidget()->width();
+    const int clientHeight = centralWidget()->height();
+    Ui::TmainForm &ui = *m_ui;
+
+    setWidth(ui.topBevel, clientWidth);
+    setWidth(ui.inputBox, clientWidth - 2 * ui.inputBox->x());
+    setWidth(ui.inputMemo, ui.inputBox->width() - 2 * ui.inputMemo->x());
+    setWidth(ui.outputBox, clientWidth - 2 * ui.outputBox->x());
+    setWidth(ui.outputMemo, ui.outputBox->width() - 2 * ui.outputMemo->x());
+    setHeight(ui.outputBox, clientHeight - ui.outputBox->y() - ui.goButton->height() - 10);
+    setHeight(ui.outputMemo, ui.outputBox->height() - 16 - 24);
+    setLeft(ui.goButton, ui.outputBox->x() + ui.outputBox->width() - ui.goButton->width());
+    setTop(ui.goButton, ui.outputBox->y() + ui.outputBox->height() + 6);
+    setTop(ui.clearButton, ui.goButton->y());
+    setTop(ui.copyButton, ui.goButton->y());
+}
+
+void TmainForm::clearButtonClick()
+{
+    // Nothing is asked first: Clear is the user's own choice.
+    m_ui->outputMemo->clear();
+    m_ui->inputMemo->clear();
+    m_ui->goButton->setEnabled(false);
+    m_ui->copyButton->setEnabled(false);
+    m_ui->clearButton->setEnabled(false);
+    m_ui->SaveOutputItem->setEnabled(false);
+}
+
+void TmainForm::websiteItemClick(QObject *sender)
+{
+    // Opens the page of the chosen item; comes with the web links.
+    Q_UNUSED(sender)
+}
+
+void TmainForm::Exit1Click()
+{
+    close();
+}
+
+void TmainForm::copyButtonClick()
+{
+    // Puts the output on the clipboard; comes with the clipboard command.
+}
+
+void TmainForm::AboutItemClick()
+{
+    // Shows the about box; comes with the about box.
+}
+
+void TmainForm::SaveOutputItemClick()
+{
+    // Saves the output as a text file; comes with the file output.
+}
+
+void TmainForm::inputMemoChange()
+{
+    // Runs on every keystroke: isEmpty() costs the same on any text.
+    const bool hasText = !m_ui->inputMemo->document()->isEmpty();
+    m_ui->goButton->setEnabled(hasText);
+    m_ui->clearButton->setEnabled(hasText);
+}
+
+void TmainForm::Settings1Click()
+{
+    // Runs the settings dialog; comes with the settings dialog.
+}
+
+void TmainForm::FormCreate()
+{
+    settings::loadSettings(m_store, m_settings);
+}
+
+void TmainForm::FormDestroy()
+{
+    settings::saveSettings(m_store, m_settings);
+}
+
+void TmainForm::Help1Click()
+{
+    // Opens the help file's contents; comes with the help command.
+}
+
+} // namespace cellwright::ui
