@@ -7,6 +7,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How the passes stay linear. Each pass (rows in the text, cells in a row)
 // repeatedly finds its first start marker and its first end marker, hands
 // over what lies between and removes it. Text in front of a unit stays and
@@ -53,12 +57,79 @@ inline bool endMarkerAt(std::string_view s, std::size_t i, char letter)
            isLetter(s[i + 2], 't') && isLetter(s[i + 3], letter) && s[i + 4] == '>';
 }
 
-inline std::size_t findByte(std::string_view s, std::size_t from, char byte)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CELLWRIGHT_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CELLWRIGHT_ADDRESS_SANITIZER 1
+#endif
+
+#if defined(__SSE2__)
+// Whether a load of `bytes` bytes from p stays within p's memory page. Such a
+// load cannot fault even where it reads past the end of a text, so the last
+// few bytes of a search need no byte-by-byte loop; what lies past the end is
+// masked off. The address sanitizer rightly flags those reads, so its builds
+// take the byte loop.
+inline bool loadStaysInPage([[maybe_unused]] const char *p, [[maybe_unused]] std::size_t bytes)
+{
+#if defined(CELLWRIGHT_ADDRESS_SANITIZER)
+    return false;
+#else
+    return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - bytes;
+#endif
+}
+
+// Bits 0 to count - 1 (count at most 16).
+inline int lowBits(std::size_t count) { return count >= 16 ? 0xffff : (1 << count) - 1; }
+#endif
+
+#if defined(__SSE2__)
+// The next position at or after from whose byte, with the given bits set,
+// equals target. Sixteen bytes at a time: the hops between tags are short,
+// and a library call per hop costs more than the search.
+inline std::size_t findMasked(std::string_view s, std::size_t from, char target, char orBits)
 {
     if (from >= s.size())
         return npos;
-    const void *hit = std::memchr(s.data() + from, byte, s.size() - from);
-    return hit ? static_cast<std::size_t>(static_cast<const char *>(hit) - s.data()) : npos;
+    const char *const begin = s.data();
+    const char *const end = begin + s.size();
+    const char *p = begin + from;
+    const __m128i wanted = _mm_set1_epi8(target);
+    const __m128i bits = _mm_set1_epi8(orBits);
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
+        if (hits != 0)
+            return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+    if (p < end && loadStaysInPage(p, 16)) {
+        const __m128i chunk = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)) &
+                         lowBits(static_cast<std::size_t>(end - p));
+        return hits != 0 ? static_cast<std::size_t>(p - begin) +
+                               static_cast<std::size_t>(__builtin_ctz(hits))
+                         : npos;
+    }
+    for (; p < end; ++p)
+        if (static_cast<char>(*p | orBits) == target)
+            return static_cast<std::size_t>(p - begin);
+    return npos;
+}
+#else
+inline std::size_t findMasked(std::string_view s, std::size_t from, char target, char orBits)
+{
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (static_cast<char>(s[i] | orBits) == target)
+            return i;
+    return npos;
+}
+#endif
+
+inline std::size_t findByte(std::string_view s, std::size_t from, char byte)
+{
+    return findMasked(s, from, byte, 0);
 }
 
 struct Marker
@@ -67,11 +138,59 @@ struct Marker
     bool isEnd = false;
 };
 
-// The first start or end marker in s.
-Marker findFirstMarker(std::string_view s, char letter)
+#if defined(__SSE2__)
+// Where the markers of a pass start among the sixteen positions from p on:
+// bit i is set when one starts at p + i. Reads p[0] to p[19].
+struct MarkerHits
 {
-    for (std::size_t i = findByte(s, 0, '<'); i != npos; i = findByte(s, i + 1, '<')) {
-        if (startMarkerAt(s, i, letter))
+    int starts;
+    int ends;
+};
+
+inline MarkerHits markerHits(const char *p, char letter)
+{
+    const auto load = [p](int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset));
+    };
+    const auto is = [](__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); };
+    const auto isLetterAt = [&](int offset, char lower) {
+        return is(_mm_or_si128(load(offset), _mm_set1_epi8(0x20)), lower);
+    };
+    const __m128i open = is(load(0), '<');
+    const __m128i t1 = isLetterAt(1, 't');
+    const __m128i starts = _mm_and_si128(_mm_and_si128(open, t1), isLetterAt(2, letter));
+    const __m128i ends = _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(open, is(load(1), '/')), isLetterAt(2, 't')),
+        _mm_and_si128(isLetterAt(3, letter), is(load(4), '>')));
+    return {_mm_movemask_epi8(starts), _mm_movemask_epi8(ends)};
+}
+#endif
+
+// The first start or end marker in s, from `from` on; with wantStarts false,
+// the first end marker.
+Marker findMarker(std::string_view s, std::size_t from, char letter, bool wantStarts)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    for (; i < s.size(); i += 16) {
+        const bool whole = i + 20 <= s.size();
+        if (!whole && !loadStaysInPage(s.data() + i, 20))
+            break;
+        MarkerHits hits = markerHits(s.data() + i, letter);
+        if (!whole) { // only markers that end within the text count
+            const std::size_t left = s.size() - i;
+            hits.starts &= left >= kStartMarkerSize ? lowBits(left - kStartMarkerSize + 1) : 0;
+            hits.ends &= left >= kEndMarkerSize ? lowBits(left - kEndMarkerSize + 1) : 0;
+        }
+        const int any = (wantStarts ? hits.starts : 0) | hits.ends;
+        if (any != 0) {
+            const int bit = __builtin_ctz(any);
+            return {i + static_cast<std::size_t>(bit), ((hits.ends >> bit) & 1) != 0};
+        }
+    }
+#endif
+    for (i = findByte(s, i, '<'); i != npos; i = findByte(s, i + 1, '<')) {
+        if (wantStarts && startMarkerAt(s, i, letter))
             return {i, false};
         if (endMarkerAt(s, i, letter))
             return {i, true};
@@ -79,13 +198,14 @@ Marker findFirstMarker(std::string_view s, char letter)
     return {};
 }
 
+Marker findFirstMarker(std::string_view s, char letter)
+{
+    return findMarker(s, 0, letter, true);
+}
+
 std::size_t findEndMarker(std::string_view s, std::size_t from, char letter)
 {
-    for (std::size_t i = findByte(s, from, '<'); i != npos; i = findByte(s, i + 1, '<')) {
-        if (endMarkerAt(s, i, letter))
-            return i;
-    }
-    return npos;
+    return findMarker(s, from, letter, false).pos;
 }
 
 // First "colspan" (any case) at or after from.
@@ -94,10 +214,10 @@ std::size_t findSpanWord(std::string_view s, std::size_t from)
     if (s.size() < kSpanWord.size())
         return npos;
     const std::size_t last = s.size() - kSpanWord.size();
-    for (std::size_t i = from; i <= last; ++i) {
-        if (isLetter(s[i], 'c') && isLetter(s[i + 1], 'o') && isLetter(s[i + 2], 'l') &&
-            isLetter(s[i + 3], 's') && isLetter(s[i + 4], 'p') && isLetter(s[i + 5], 'a') &&
-            isLetter(s[i + 6], 'n'))
+    for (std::size_t i = findMasked(s, from, 'c', 0x20); i != npos && i <= last;
+         i = findMasked(s, i + 1, 'c', 0x20)) {
+        if (isLetter(s[i + 1], 'o') && isLetter(s[i + 2], 'l') && isLetter(s[i + 3], 's') &&
+            isLetter(s[i + 4], 'p') && isLetter(s[i + 5], 'a') && isLetter(s[i + 6], 'n'))
             return i;
     }
     return npos;
@@ -126,9 +246,10 @@ std::int32_t spanValue(std::string_view digits)
 }
 
 // The passes over rows and over cells. The text is the pass's own buffer: it
-// is rearranged as the pass goes. onUnit(char *unit, size) gets each unit
-// (row or cell text) as a writable piece of that buffer, for the duration of
-// the call.
+// is rearranged as the pass goes. onUnit(char *unit, size, joined) gets each
+// unit (row or cell text) as a writable piece of that buffer, for the
+// duration of the call; joined tells that the unit was put together from
+// text that a removal had separated, so it may hold words the raw text did not.
 template <typename OnUnit>
 void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
 {
@@ -137,7 +258,7 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
     const auto rest = [&] { return std::string_view(text + restBegin, size - restBegin); };
     // Moves the first count bytes of the rest to the end of the held text.
     const auto keep = [&](std::size_t count) {
-        if (heldEnd != restBegin)
+        if (heldEnd != restBegin && count != 0)
             std::memmove(text + heldEnd, text + restBegin, count);
         heldEnd += count;
         restBegin += count;
@@ -146,25 +267,31 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
     for (bool firstRound = true;; firstRound = false) {
         // A marker that the last removal formed where it joined the held
         // text to the rest starts in the held text's last four bytes.
+        // Every marker begins with "<", so most rounds look no further.
         const std::size_t tail = std::min<std::size_t>(heldEnd, 4);
-        const std::size_t head = std::min<std::size_t>(size - restBegin, 4);
-        char joinBytes[8];
-        std::memcpy(joinBytes, text + heldEnd - tail, tail);
-        std::memcpy(joinBytes + tail, text + restBegin, head);
-        const std::string_view join(joinBytes, tail + head);
         Marker joined;
-        for (std::size_t i = 0; i < tail && joined.pos == npos; ++i) {
-            if (endMarkerAt(join, i, letter))
-                joined = {i, true};
-            else if (startMarkerAt(join, i, letter))
-                joined = {i, false};
+        bool tailHoldsOpen = false;
+        for (std::size_t i = heldEnd - tail; i < heldEnd; ++i)
+            tailHoldsOpen = tailHoldsOpen || text[i] == '<';
+        if (tailHoldsOpen) {
+            const std::size_t head = std::min<std::size_t>(size - restBegin, 4);
+            char joinBytes[8];
+            std::memcpy(joinBytes, text + heldEnd - tail, tail);
+            std::memcpy(joinBytes + tail, text + restBegin, head);
+            const std::string_view join(joinBytes, tail + head);
+            for (std::size_t i = 0; i < tail && joined.pos == npos; ++i) {
+                if (endMarkerAt(join, i, letter))
+                    joined = {i, true};
+                else if (startMarkerAt(join, i, letter))
+                    joined = {i, false};
+            }
         }
 
         if (joined.pos != npos && joined.isEnd) {
             // An end with no start before it: the unit runs from the front.
             keep(joined.pos + kEndMarkerSize - tail);
             const std::size_t unitSize = std::exchange(heldEnd, 0);
-            onUnit(text, unitSize);
+            onUnit(text, unitSize, true);
             continue;
         }
         if (joined.pos != npos) {
@@ -175,7 +302,7 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
             keep(end + kEndMarkerSize);
             const std::size_t unitSize = heldEnd - unitBegin;
             heldEnd = unitBegin;
-            onUnit(text + unitBegin, unitSize);
+            onUnit(text + unitBegin, unitSize, true);
             continue;
         }
 
@@ -183,9 +310,10 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
         if (first.pos == npos)
             return;
         if (first.isEnd) {
+            const bool joinsHeldText = heldEnd != 0;
             keep(first.pos + kEndMarkerSize);
             const std::size_t unitSize = std::exchange(heldEnd, 0);
-            onUnit(text, unitSize);
+            onUnit(text, unitSize, joinsHeldText);
             continue;
         }
         const std::size_t end = findEndMarker(rest(), first.pos + kStartMarkerSize, letter);
@@ -194,7 +322,7 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
             const std::size_t unitBegin = restBegin;
             const std::size_t unitSize = end + kEndMarkerSize - first.pos;
             restBegin += unitSize;
-            onUnit(text + unitBegin, unitSize);
+            onUnit(text + unitBegin, unitSize, false);
             continue;
         }
         if (!firstRound)
@@ -207,7 +335,7 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
         const std::size_t start = first.pos; // restBegin is 0 in the first round
         const std::size_t reach = std::min<std::size_t>(size, kEndMarkerSize - 1);
         const std::size_t unitSize = start < reach ? reach - start : 0;
-        onUnit(text + start, unitSize);
+        onUnit(text + start, unitSize, false);
         if (unitSize == 0)
             return;
         keep(start);
@@ -339,21 +467,40 @@ private:
 
 // Appends the cell's text without its tags to out. A tag runs from "<" to
 // the first ">" after it, or to the end of the cell.
-void appendWithoutTags(std::string_view cell, std::string &out)
+// Whether a removal that puts a and b side by side may form the span word:
+// a must be able to end a part of it and b to begin the rest.
+bool mayJoinIntoSpanWord(char a, char b)
 {
+    constexpr std::string_view word = kSpanWord;
+    const std::size_t ends = word.substr(0, word.size() - 1).find(fold(a));
+    const std::size_t begins = word.substr(1).find(fold(b));
+    return ends != npos && begins != npos;
+}
+
+// Appends the cell's text without its tags to out. A tag runs from "<" to
+// the first ">" after it, or to the end of the cell. Returns whether a
+// removed tag joined two pieces of text that may form the span word.
+bool appendWithoutTags(std::string_view cell, std::string &out)
+{
+    const std::size_t start = out.size();
+    bool mayHaveFormedWord = false;
     std::size_t i = 0;
     while (i < cell.size()) {
         const std::size_t open = findByte(cell, i, '<');
-        if (open == npos) {
-            out.append(cell.substr(i));
-            return;
+        const std::size_t textEnd = open == npos ? cell.size() : open;
+        if (textEnd != i) { // most pieces between tags are empty
+            if (i != 0 && out.size() != start && !mayHaveFormedWord)
+                mayHaveFormedWord = mayJoinIntoSpanWord(out.back(), cell[i]);
+            out.append(cell.data() + i, textEnd - i);
         }
-        out.append(cell.substr(i, open - i));
+        if (open == npos)
+            break;
         const std::size_t close = findByte(cell, open + 1, '>');
         if (close == npos)
-            return;
+            break;
         i = close + 1;
     }
+    return mayHaveFormedWord;
 }
 
 // The tag pass with the span read in every round, as it must be done when
@@ -399,22 +546,45 @@ std::int32_t ReadColSpan(std::string_view cell)
     return spanValue(cell.substr(i, endOfDigits(cell, i) - i));
 }
 
+namespace {
+void joinLinesInto(std::string_view input, std::string &joined)
+{
+    // LF, CR LF and lone CR all vanish: every CR and LF byte goes. The room
+    // past the end takes whole sixteen-byte stores.
+    joined.resize(input.size() + 16);
+    char *out = joined.data();
+    const char *in = input.data();
+    const char *const end = in + input.size();
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - in >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        const int breaks = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        if (breaks == 0) {
+            in += 16;
+            out += 16;
+        } else {
+            const int kept = __builtin_ctz(breaks); // the bytes before the first break
+            in += kept + 1;
+            out += kept;
+        }
+    }
+#endif
+    for (; in < end; ++in)
+        if (*in != '\n' && *in != '\r')
+            *out++ = *in;
+    joined.resize(static_cast<std::size_t>(out - joined.data()));
+}
+
+} // namespace
+
 std::string joinLines(std::string_view input)
 {
     std::string joined;
-    joined.reserve(input.size());
-    std::size_t i = 0;
-    while (i < input.size()) {
-        const std::size_t lf = findByte(input, i, '\n');
-        std::string_view line = input.substr(i, (lf == npos ? input.size() : lf) - i);
-        // Old Mac line breaks (lone CR) and the CR of CR LF vanish as well.
-        for (std::size_t cr = line.find('\r'); cr != npos; cr = line.find('\r')) {
-            joined.append(line.substr(0, cr));
-            line.remove_prefix(cr + 1);
-        }
-        joined.append(line);
-        i = lf == npos ? input.size() : lf + 1;
-    }
+    joinLinesInto(input, joined);
     return joined;
 }
 
@@ -425,20 +595,21 @@ TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNo
 
 void TableConverter::convert(std::string_view input)
 {
-    std::string text = joinLines(input);
-    convertOwnText(text);
+    joinLinesInto(input, m_text);
+    convertOwnText(m_text);
 }
 
 void TableConverter::convertWorkingText(std::string_view text)
 {
-    std::string copy(text);
-    convertOwnText(copy);
+    m_text.assign(text);
+    convertOwnText(m_text);
 }
 
 void TableConverter::convertOwnText(std::string &text)
 {
-    std::string line;
-    markerPass(text.data(), text.size(), 'r', [&](char *row, std::size_t size) {
+    m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    std::string &line = m_line;
+    markerPass(text.data(), text.size(), 'r', [&](char *row, std::size_t size, bool) {
         line.clear();
         appendRowLine(row, size, line);
         m_sink(line);
@@ -456,25 +627,32 @@ std::string TableConverter::ConvertRow(std::string_view row)
 std::string TableConverter::CleanCell(std::string_view cell)
 {
     std::string text;
-    appendCleanCell(cell, text);
+    appendCleanCell(cell, text, true);
     return text;
 }
 
 void TableConverter::appendRowLine(char *row, std::size_t size, std::string &line)
 {
-    markerPass(row, size, 'd', [&](char *cell, std::size_t cellSize) {
-        appendCleanCell(std::string_view(cell, cellSize), line);
-        line += m_delimiter;
+    const bool rowHoldsSpanWord = findSpanWord(std::string_view(row, size), 0) != npos;
+    markerPass(row, size, 'd', [&](char *cell, std::size_t cellSize, bool joined) {
+        appendCleanCell(std::string_view(cell, cellSize), line, rowHoldsSpanWord || joined);
+        if (m_delimiter.size() == 1)
+            line.push_back(m_delimiter.front()); // the usual case, without a copy call
+        else
+            line.append(m_delimiter);
     });
 }
 
-void TableConverter::appendCleanCell(std::string_view cell, std::string &out)
+void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
+                                     bool mayHoldSpanWord)
 {
     const std::size_t start = out.size();
-    appendWithoutTags(cell, out);
+    const bool tagsMayHaveFormedWord = appendWithoutTags(cell, out);
+    if (!mayHoldSpanWord && !tagsMayHaveFormedWord)
+        return; // the common case: a plain piece of a row without the span word
     if (findSpanWord(cell, 0) == npos &&
         findSpanWord(std::string_view(out).substr(start), 0) == npos)
-        return; // the common case: no span word, now or after a removal
+        return;
     out.resize(start);
     const std::int32_t span = appendWithoutTagsReadingSpan(cell, out);
     if (span < 1)

@@ -54,7 +54,8 @@ public:
 
     // Joins the input's lines and converts every row, handing each line to
     // the sink. An error (EConvertError, EOutOfMemory) ends the run; the
-    // lines handed over before it stay handed over.
+    // lines handed over before it stay handed over. Every run has the whole
+    // span padding allowance.
     void convert(std::string_view input);
 
     // The row pass over a text that is already joined.
@@ -72,12 +73,14 @@ public:
 private:
     void convertOwnText(std::string &text);
     void appendRowLine(char *row, std::size_t size, std::string &line);
-    void appendCleanCell(std::string_view cell, std::string &out);
+    void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
     std::string m_delimiter;
     LineSink m_sink;
     SpanNotice m_notice;
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    std::string m_text; // the working text, kept for the next run's reuse
+    std::string m_line;
 };
 
 } // namespace cellwright::engine
