@@ -465,8 +465,6 @@ private:
     std::int32_t m_rawRunValue = 0;
 };
 
-// Appends the cell's text without its tags to out. A tag runs from "<" to
-// the first ">" after it, or to the end of the cell.
 // Whether a removal that puts a and b side by side may form the span word:
 // a must be able to end a part of it and b to begin the rest.
 bool mayJoinIntoSpanWord(char a, char b)
@@ -484,22 +482,58 @@ bool appendWithoutTags(std::string_view cell, std::string &out)
 {
     const std::size_t start = out.size();
     bool mayHaveFormedWord = false;
-    std::size_t i = 0;
-    while (i < cell.size()) {
-        const std::size_t open = findByte(cell, i, '<');
-        const std::size_t textEnd = open == npos ? cell.size() : open;
-        if (textEnd != i) { // most pieces between tags are empty
-            if (i != 0 && out.size() != start && !mayHaveFormedWord)
-                mayHaveFormedWord = mayJoinIntoSpanWord(out.back(), cell[i]);
-            out.append(cell.data() + i, textEnd - i);
+    const auto appendText = [&](std::size_t from, std::size_t to) {
+        if (from == to)
+            return; // most pieces between tags are empty
+        if (from != 0 && out.size() != start && !mayHaveFormedWord)
+            mayHaveFormedWord = mayJoinIntoSpanWord(out.back(), cell[from]);
+        out.append(cell.data() + from, to - from);
+    };
+    std::size_t textStart = 0; // where the text after the last tag begins
+    std::size_t i = 0;         // everything before i is decided
+    bool inTag = false;
+#if defined(__SSE2__)
+    // One walk over the cell, sixteen bytes at a time, instead of a search
+    // for every "<" and ">": cells are short and tags close together.
+    const __m128i open = _mm_set1_epi8('<');
+    const __m128i close = _mm_set1_epi8('>');
+    for (std::size_t base = 0; base < cell.size(); base += 16) {
+        const char *p = cell.data() + base;
+        const std::size_t left = cell.size() - base;
+        if (left < 16 && !loadStaysInPage(p, 16))
+            break;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int valid = lowBits(left);
+        const int opens = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, open)) & valid;
+        const int closes = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, close)) & valid;
+        for (;;) {
+            const int decided = lowBits(i - base);
+            const int next = (inTag ? closes : opens) & ~decided;
+            if (next == 0)
+                break;
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(next));
+            if (!inTag)
+                appendText(textStart, at);
+            else
+                textStart = at + 1;
+            inTag = !inTag;
+            i = at + 1;
         }
-        if (open == npos)
-            break;
-        const std::size_t close = findByte(cell, open + 1, '>');
-        if (close == npos)
-            break;
-        i = close + 1;
+        i = std::max(i, base + std::min<std::size_t>(left, 16));
     }
+#endif
+    while (i < cell.size()) { // the byte-by-byte rest, where the walk could not go
+        if (!inTag && cell[i] == '<') {
+            appendText(textStart, i);
+            inTag = true;
+        } else if (inTag && cell[i] == '>') {
+            textStart = i + 1;
+            inTag = false;
+        }
+        ++i;
+    }
+    if (!inTag)
+        appendText(textStart, cell.size());
     return mayHaveFormedWord;
 }
 
