@@ -12,6 +12,7 @@ packages=(
     libcli11-dev
     python3-lxml
     desktop-file-utils appstream
+    dpkg-dev file
 )
 packages+=("$@")
 
