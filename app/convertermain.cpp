@@ -13,16 +13,21 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -63,10 +68,25 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
     std::string m_lineEnd;
     std::string m_buffer;
 };
+
+// Pages of many megabytes are worth mapping in large pages: each small page
+// of a fresh buffer costs the kernel a fault, which is most of the time a
+// conversion of a large file would otherwise take.
+void adviseLargePages([[maybe_unused]] std::string &buffer)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kPage - 1);
+    if (last > first + (std::uintptr_t{2} << 20))
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 // The whole of a file, or of standard input for "-", as bytes.
 bool readAll(const std::string &name, std::string &bytes, std::string &reason)
@@ -78,6 +98,17 @@ bool readAll(const std::string &name, std::string &bytes, std::string &reason)
         return false;
     }
     bytes.clear();
+    // A regular file is read in one go into a buffer of its size.
+    if (!isStdin && std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        std::rewind(file);
+        if (size > 0) {
+            bytes.reserve(static_cast<std::size_t>(size));
+            adviseLargePages(bytes);
+            bytes.resize(static_cast<std::size_t>(size));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        }
+    }
     char block[1 << 16];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file)) > 0)
@@ -155,7 +186,7 @@ int main(int argc, char **argv)
             cellwright::engine::TableConverter converter(
                 delimiter, [&](std::string_view line) { writer.writeLine(line); },
                 [](std::string_view) {}); // spanning cells are not announced here
-            converter.convert(input);
+            converter.convertInPlace(std::move(input));
         }
         writer.flush();
     } catch (const OutputError &error) {

@@ -581,36 +581,42 @@ std::int32_t ReadColSpan(std::string_view cell)
 }
 
 namespace {
-void joinLinesInto(std::string_view input, std::string &joined)
+// Copies in[0, size) to out without its line breaks and returns how many
+// bytes it kept: LF, CR LF and lone CR all vanish, every CR and LF byte goes.
+// out has room for size bytes; it may also be in itself (inPlace), and then
+// no store may reach bytes that are still to be read.
+std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, bool inPlace)
 {
-    // LF, CR LF and lone CR all vanish: every CR and LF byte goes. The room
-    // past the end takes whole sixteen-byte stores.
-    joined.resize(input.size() + 16);
-    char *out = joined.data();
-    const char *in = input.data();
-    const char *const end = in + input.size();
+    const char *const end = in + size;
+    char *const outBegin = out;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     while (end - in >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
         const int breaks = _mm_movemask_epi8(
             _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
-        if (breaks == 0) {
-            in += 16;
-            out += 16;
-        } else {
-            const int kept = __builtin_ctz(breaks); // the bytes before the first break
-            in += kept + 1;
-            out += kept;
-        }
+        // The bytes before the first break; the break itself is dropped.
+        const int kept = breaks == 0 ? 16 : __builtin_ctz(breaks);
+        const std::size_t consumed = breaks == 0 ? 16 : static_cast<std::size_t>(kept) + 1;
+        if (!inPlace || out + 16 <= in + consumed)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        else
+            std::memmove(out, in, static_cast<std::size_t>(kept));
+        in += consumed;
+        out += kept;
     }
 #endif
     for (; in < end; ++in)
         if (*in != '\n' && *in != '\r')
             *out++ = *in;
-    joined.resize(static_cast<std::size_t>(out - joined.data()));
+    return static_cast<std::size_t>(out - outBegin);
+}
+
+void joinLinesInto(std::string_view input, std::string &joined)
+{
+    joined.resize(input.size());
+    joined.resize(removeLineBreaks(input.data(), input.size(), joined.data(), false));
 }
 
 } // namespace
@@ -630,6 +636,14 @@ TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNo
 void TableConverter::convert(std::string_view input)
 {
     joinLinesInto(input, m_text);
+    convertOwnText(m_text);
+}
+
+void TableConverter::convertInPlace(std::string &&input)
+{
+    // The input's own buffer becomes the working text: no second copy.
+    m_text = std::move(input);
+    m_text.resize(removeLineBreaks(m_text.data(), m_text.size(), m_text.data(), true));
     convertOwnText(m_text);
 }
 

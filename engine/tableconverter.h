@@ -57,6 +57,8 @@ public:
     // lines handed over before it stay handed over. Every run has the whole
     // span padding allowance.
     void convert(std::string_view input);
+    // The same for an input the caller gives away, which saves a copy.
+    void convertInPlace(std::string &&input);
 
     // The row pass over a text that is already joined.
     void convertWorkingText(std::string_view text);

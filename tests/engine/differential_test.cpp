@@ -40,7 +40,7 @@ TEST(Differential, EngineMatchesTheLiteralStepsOnGeneratedInputs)
         const std::string input = randomInput(random);
         const char *delimiter = delimiters[round % delimiters.size()];
         const LiteralResult expected = literalConvert(input, delimiter);
-        const LiteralResult actual = engineConvert(input, delimiter);
+        const LiteralResult actual = engineConvert(input, delimiter, round % 2 == 1);
         ASSERT_EQ(actual.lines, expected.lines) << "input: " << input;
         ASSERT_EQ(actual.notices, expected.notices) << "input: " << input;
         ASSERT_EQ(actual.error, expected.error) << "input: " << input;

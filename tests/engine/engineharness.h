@@ -9,14 +9,19 @@
 
 namespace cellwright::testing {
 
-inline LiteralResult engineConvert(std::string_view input, std::string_view delimiter)
+// inPlace runs the conversion that takes over the input's own buffer.
+inline LiteralResult engineConvert(std::string_view input, std::string_view delimiter,
+                                   bool inPlace = false)
 {
     LiteralResult result;
     engine::TableConverter converter(
         delimiter, [&](std::string_view line) { result.lines.emplace_back(line); },
         [&](std::string_view text) { result.notices.emplace_back(text); });
     try {
-        converter.convert(input);
+        if (inPlace)
+            converter.convertInPlace(std::string(input));
+        else
+            converter.convert(input);
     } catch (const Exception &error) {
         result.error = error.message();
     }
