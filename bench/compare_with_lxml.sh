@@ -13,13 +13,14 @@ seconds() { # best of five runs of a command, in seconds
     for _ in 1 2 3 4 5; do
         local start end
         start=$(date +%s.%N)
-        "$@" > /dev/null
+        "$@" > /dev/null || { echo "failed: $*" >&2; exit 1; }
         end=$(date +%s.%N)
         best=$(echo "if ($end - $start < $best) $end - $start else $best" | bc -l)
     done
     echo "$best"
 }
 ours=$(seconds "$build/app/cellwright-convert" "$work/page.html")
-theirs=$(seconds python3 "$here/lxml_convert.py" "$work/page.html")
+# Debian's own Python, which python3-lxml installs into.
+theirs=$(seconds /usr/bin/python3 "$here/lxml_convert.py" "$work/page.html")
 printf 'cellwright-convert: %.3f s\nlxml script:        %.3f s\nratio:              %.0fx\n' \
     "$ours" "$theirs" "$(echo "$theirs / $ours" | bc -l)"
