@@ -10,6 +10,7 @@
 #include "services/qtsavedialog.h"
 #include "settings/registryfilestore.h"
 #include "ui/mainform.h"
+#include "ui/productinfo.h"
 
 #include <QApplication>
 #include <QFont>
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Cellwright"));
+    // Lets the desktop match the windows to the installed .desktop file and icon.
+    QGuiApplication::setDesktopFileName(product::desktopFileName.toString());
     // The help command reads the help file's name from the application.
     app.setProperty("helpFile", QStringLiteral("Cellwright.hlp"));
     QApplication::setWindowIcon(programIcon());

@@ -3,6 +3,7 @@
 #include "services/shellopener.h"
 
 #include <QScrollBar>
+#include <QShortcut>
 #include <QUrl>
 
 namespace cellwright::services {
@@ -20,6 +21,12 @@ HelpWindow::HelpWindow(ShellOpener &shell, QWidget *parent) : QTextBrowser(paren
     setOpenLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
     connect(this, &QTextBrowser::sourceChanged, this, &HelpWindow::takeTitleFromDocument);
+
+    // Esc and the desktop's close key put the help away, like the close box.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        auto *closeKey = new QShortcut(key, this);
+        connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 void HelpWindow::showDocument(const QString &path)

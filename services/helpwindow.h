@@ -8,8 +8,9 @@ class ShellOpener;
 
 // The window that shows the help document. Links inside the document (its own
 // anchors, other local files) are followed here; every other address (web,
-// mailto:) is handed to the desktop. Closing it only hides it, and it never
-// keeps the program running once the main window has closed.
+// mailto:) is handed to the desktop. Esc closes it as the close box does;
+// closing only hides it, and it never keeps the program running once the
+// main window has closed.
 class HelpWindow final : public QTextBrowser
 {
     Q_OBJECT

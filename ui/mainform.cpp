@@ -2,9 +2,14 @@
 #include "ui_mainform.h"
 
 #include "engine/tableconverter.h"
+#include "services/helpviewer.h"
 #include "services/messageboxes.h"
+#include "services/shellopener.h"
 #include "settings/settings.h"
+#include "ui/aboutform.h"
+#include "ui/productinfo.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -204,8 +209,10 @@ void TmainForm::clearButtonClick()
 
 void TmainForm::websiteItemClick(QObject *sender)
 {
-    // Opens the page of the chosen item; comes with the web links.
-    Q_UNUSED(sender)
+    if (sender == m_ui->websiteRegItem)
+        m_services.shell.open(product::orderPageURL.toString());
+    else
+        m_services.shell.open(product::homePageAddress());
 }
 
 void TmainForm::Exit1Click()
@@ -220,7 +227,10 @@ void TmainForm::copyButtonClick()
 
 void TmainForm::AboutItemClick()
 {
-    // Shows the about box; comes with the about box.
+    // Owned by the window while it is shown; gone when the scope ends, also
+    // when an error passes.
+    TaboutForm aboutForm(m_services.shell, m_boundary, this);
+    aboutForm.exec();
 }
 
 void TmainForm::SaveOutputItemClick()
@@ -253,7 +263,9 @@ void TmainForm::FormDestroy()
 
 void TmainForm::Help1Click()
 {
-    // Opens the help file's contents; comes with the help command.
+    // The help file's name is the application's, set at start-up. Whatever
+    // becomes of it (a missing file included) is the help viewer's to say.
+    m_services.help.showContents(qApp->property("helpFile").toString());
 }
 
 } // namespace cellwright::ui

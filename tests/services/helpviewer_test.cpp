@@ -40,7 +40,7 @@ private slots:
     void documentIsFoundWhereTheViewerLooks_data();
     void documentIsFoundWhereTheViewerLooks();
     void missingDocumentIsReportedByTheViewerItself();
-    void documentIsShownAtItsTopEveryTime();
+    void documentIsShownAtItsTopAfterEsc();
     void linksInsideAreFollowedOthersGoToTheDesktop_data();
     void linksInsideAreFollowedOthersGoToTheDesktop();
     void shippedDocumentHasEveryAnchorItLinksTo();
@@ -109,7 +109,7 @@ void HelpViewerTest::missingDocumentIsReportedByTheViewerItself()
     QVERIFY(!viewer.window());
 }
 
-void HelpViewerTest::documentIsShownAtItsTopEveryTime()
+void HelpViewerTest::documentIsShownAtItsTopAfterEsc()
 {
     writeDocument(besideExecutable(), QStringLiteral("<p>line</p>").repeated(500));
     services::HelpWindowViewer viewer(m_shell, m_notice, executableFolder());
@@ -117,7 +117,9 @@ void HelpViewerTest::documentIsShownAtItsTopEveryTime()
     QScrollBar *scrollBar = viewer.window()->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
     scrollBar->setValue(scrollBar->maximum());
-    viewer.window()->close();
+    QVERIFY(QTest::qWaitForWindowActive(viewer.window()));
+    QTest::keyClick(viewer.window(), Qt::Key_Escape);
+    QVERIFY(!viewer.window()->isVisible());
 
     viewer.showContents(helpFileName);
     QVERIFY(viewer.window()->isVisible());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb as a user would: types a small table into
 # the input area, clicks Convert, reads the output back through the clipboard,
+# opens and closes Help and About through the menus,
 # leaves through File, Exit, and checks the exit code and the saved settings.
 #
 # Usage: smoke_test.sh PROGRAM
@@ -98,6 +99,44 @@ xclip -o -selection clipboard >"$work/output.txt" || fail "nothing on the clipbo
 printf 'Name;Age;\nAnn;34;\n' >"$work/expected.txt"
 cmp -s "$work/output.txt" "$work/expected.txt" ||
     fail "output: $(od -c "$work/output.txt" | head -n 5)"
+
+# Help and About once each through the real menus, each closed again from
+# the keyboard: Esc puts the help window away, Enter presses the about box's
+# default OK button.
+visible_window() {
+    xdotool search --onlyvisible --name "$1" | head -n 1
+}
+is_open() {
+    [[ -n "$(visible_window "$1")" ]]
+}
+is_closed() {
+    ! is_open "$1"
+}
+# Usage: open_and_close MENU_KEY ITEM_KEY TITLE_PATTERN CLOSE_KEY MIN_WIDTH WHAT
+open_and_close() {
+    local menu_key=$1 item_key=$2 title=$3 close_key=$4 min_width=$5 what=$6
+    xdotool windowfocus --sync "$window"
+    xdotool key "$menu_key"
+    sleep 0.3
+    xdotool key "$item_key"
+    wait_for 10 is_open "$title" || fail "$what did not open"
+    local opened
+    opened=$(visible_window "$title")
+    local WIDTH HEIGHT X Y SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$opened")"
+    ((WIDTH >= min_width)) || fail "$what opened a window of only $WIDTH pixels"
+    [[ -n "${SMOKE_SCREENSHOT:-}" ]] &&
+        import -display "$DISPLAY" -window root "${SMOKE_SCREENSHOT%.png}-$item_key.png"
+    xdotool windowfocus --sync "$opened"
+    xdotool key "$close_key"
+    wait_for 10 is_closed "$title" || fail "$what did not close"
+    program_running || fail "the program ended after $what"
+}
+# The help window is wide; the viewer's box for a missing document, which
+# bears the same caption, is not.
+open_and_close alt+h h '^Cellwright Help$' Escape 600 "Help, Help"
+open_and_close alt+h a '^About$' Return 200 "Help, About"
+xdotool windowfocus --sync "$window"
 
 # File, Exit.
 xdotool key alt+f
