@@ -23,7 +23,8 @@ HelpWindow::HelpWindow(ShellOpener &shell, QWidget *parent) : QTextBrowser(paren
     connect(this, &QTextBrowser::sourceChanged, this, &HelpWindow::takeTitleFromDocument);
 
     // Esc and the desktop's close key put the help away, like the close box.
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
         auto *closeKey = new QShortcut(key, this);
         connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     }

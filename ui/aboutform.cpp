@@ -29,8 +29,8 @@ TaboutForm::TaboutForm(services::ShellOpener &shell, services::ErrorBoundary &bo
     m_designTitle = m_ui->TitelLabel->text();
 
     // A fixed single border with the system menu and the close box only.
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
 
     m_ui->URLLabel->setText(product::homePageURL.toString());
@@ -49,7 +49,8 @@ TaboutForm::TaboutForm(services::ShellOpener &shell, services::ErrorBoundary &bo
     placeLabels();
 
     connect(m_ui->OkButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_ui->URLLabel, &LinkLabel::clicked, this, m_boundary.guard([this] { URLLabelClick(); }));
+    connect(m_ui->URLLabel, &LinkLabel::clicked, this,
+            m_boundary.guard([this] { URLLabelClick(); }));
     connect(m_ui->EmailLabel, &LinkLabel::clicked, this,
             m_boundary.guard([this] { EmailLabelClick(); }));
 
@@ -82,9 +83,9 @@ bool TaboutForm::eventFilter(QObject *watched, QEvent *event)
 void TaboutForm::placeLabels()
 {
     // Labels size themselves to their text.
-    for (QLabel *label : {m_ui->TitelLabel, m_ui->Label2, m_ui->MailLabel,
-                          static_cast<QLabel *>(m_ui->EmailLabel),
-                          static_cast<QLabel *>(m_ui->URLLabel)})
+    for (QLabel *label :
+         {m_ui->TitelLabel, m_ui->Label2, m_ui->MailLabel, static_cast<QLabel *>(m_ui->EmailLabel),
+          static_cast<QLabel *>(m_ui->URLLabel)})
         label->adjustSize();
     // The design leaves 6 pixels between "E-Mail:" and the address; a font
     // wider than the design's would otherwise run the two together.
@@ -102,8 +103,8 @@ void TaboutForm::placeLabels()
 
 void TaboutForm::FormShow()
 {
-    m_ui->TitelLabel->setText(m_designTitle + u' ' + product::version.toString() + u" ("
-                              + product::versionStamp.toString() + u')');
+    m_ui->TitelLabel->setText(m_designTitle + u' ' + product::version.toString() + u" (" +
+                              product::versionStamp.toString() + u')');
     m_ui->TitelLabel->adjustSize();
 }
 

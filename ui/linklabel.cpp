@@ -16,8 +16,8 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     // A click is a press and a release on the label, as with a button: moving
     // off the label before releasing cancels it.
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool click = m_pressed && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
     if (click)

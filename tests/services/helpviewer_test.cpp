@@ -24,8 +24,8 @@ void writeDocument(const QString &path, const QString &body)
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    const QByteArray html = "<html><head><title>Cellwright Help</title></head><body>"
-                            + body.toUtf8() + "</body></html>";
+    const QByteArray html = "<html><head><title>Cellwright Help</title></head><body>" +
+                            body.toUtf8() + "</body></html>";
     QCOMPARE(file.write(html), html.size());
 }
 
@@ -47,7 +47,10 @@ private slots:
 
 private:
     QString executableFolder() const { return m_root->filePath(QStringLiteral("bin")); }
-    QString besideExecutable() const { return m_root->filePath(QStringLiteral("bin/Cellwright.html")); }
+    QString besideExecutable() const
+    {
+        return m_root->filePath(QStringLiteral("bin/Cellwright.html"));
+    }
     QString inDataFolder() const
     {
         return m_root->filePath(QStringLiteral("share/cellwright/Cellwright.html"));
@@ -105,7 +108,8 @@ void HelpViewerTest::missingDocumentIsReportedByTheViewerItself()
     services::HelpWindowViewer viewer(m_shell, m_notice, executableFolder());
     viewer.showContents(helpFileName);
 
-    QCOMPARE(m_notice.shown, QStringList{QStringLiteral("Cannot find the help file Cellwright.hlp.")});
+    QCOMPARE(m_notice.shown,
+             QStringList{QStringLiteral("Cannot find the help file Cellwright.hlp.")});
     QVERIFY(!viewer.window());
 }
 
@@ -132,16 +136,16 @@ void HelpViewerTest::linksInsideAreFollowedOthersGoToTheDesktop_data()
     QTest::addColumn<bool>("followedInside");
     QTest::addRow("an anchor of the document") << QStringLiteral("#end") << true;
     QTest::addRow("a web page") << QStringLiteral("http://www.vardholm.example/news") << false;
-    QTest::addRow("an e-mail address") << QStringLiteral("mailto:cellwright@vardholm.example")
-                                       << false;
+    QTest::addRow("an e-mail address")
+        << QStringLiteral("mailto:cellwright@vardholm.example") << false;
 }
 
 void HelpViewerTest::linksInsideAreFollowedOthersGoToTheDesktop()
 {
     QFETCH(QString, link);
     QFETCH(bool, followedInside);
-    writeDocument(besideExecutable(), QStringLiteral("<p>line</p>").repeated(500)
-                                          + QStringLiteral("<p id=\"end\">end</p>"));
+    writeDocument(besideExecutable(), QStringLiteral("<p>line</p>").repeated(500) +
+                                          QStringLiteral("<p id=\"end\">end</p>"));
     services::HelpWindowViewer viewer(m_shell, m_notice, executableFolder());
     viewer.showContents(helpFileName);
     services::HelpWindow *window = viewer.window();
@@ -164,7 +168,8 @@ void HelpViewerTest::shippedDocumentHasEveryAnchorItLinksTo()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(file.readAll());
     QSet<QString> anchors;
-    for (const auto &match : QRegularExpression(QStringLiteral("id=\"([^\"]+)\"")).globalMatch(html))
+    for (const auto &match :
+         QRegularExpression(QStringLiteral("id=\"([^\"]+)\"")).globalMatch(html))
         anchors << match.captured(1);
     const auto links = QRegularExpression(QStringLiteral("href=\"#([^\"]*)\"")).globalMatch(html);
     QVERIFY(links.hasNext());

@@ -79,10 +79,10 @@ void MainFormHelpTest::webItemsOpenTheirPages_data()
 {
     QTest::addColumn<QString>("itemName");
     QTest::addColumn<QString>("address");
-    QTest::addRow("Cellwright on the Web") << QStringLiteral("websiteItem")
-                                           << product::homePageURL + u"?cellwright1.0";
-    QTest::addRow("Support Development") << QStringLiteral("websiteRegItem")
-                                         << product::orderPageURL.toString();
+    QTest::addRow("Cellwright on the Web")
+        << QStringLiteral("websiteItem") << product::homePageURL + u"?cellwright1.0";
+    QTest::addRow("Support Development")
+        << QStringLiteral("websiteRegItem") << product::orderPageURL.toString();
 }
 
 void MainFormHelpTest::webItemsOpenTheirPages()
@@ -111,7 +111,8 @@ void MainFormHelpTest::missingHelpDocumentIsReportedByTheViewerAlone()
 
     item("Help1")->trigger();
 
-    QCOMPARE(notice.shown, QStringList{QStringLiteral("Cannot find the help file Cellwright.hlp.")});
+    QCOMPARE(notice.shown,
+             QStringList{QStringLiteral("Cannot find the help file Cellwright.hlp.")});
     QVERIFY(m_services->boxes.errors.isEmpty());
     QVERIFY(m_services->boxes.messages.isEmpty());
     QVERIFY(!viewer.window());
