@@ -1,0 +1,112 @@
+# What a Windows build needs beyond the common options: the manifest that
+# makes UTF-8 the active code page of every program, and, when it is
+# cross-compiled here with MinGW, GoogleTest built from source and wine as
+# the runner of the tests.
+
+enable_language(RC)
+set(CELLWRIGHT_WINDOWS_RESOURCES ${PROJECT_SOURCE_DIR}/resources/windows)
+
+# Every program reads and writes its texts through the narrow (A) calls; the
+# manifest makes them UTF-8 (Windows 10 1903 and later), the same bytes the
+# engine handles on Linux. MSVC embeds a .manifest source by itself; MinGW
+# takes it through a resource script.
+function(cellwright_embed_manifest target)
+    get_target_property(sources ${target} SOURCES)
+    if(sources MATCHES "\\.rc(;|$)")
+        return() # the target's own resource script carries the manifest
+    endif()
+    if(MSVC)
+        target_sources(${target} PRIVATE ${CELLWRIGHT_WINDOWS_RESOURCES}/cellwright.manifest)
+    else()
+        target_sources(${target} PRIVATE ${CELLWRIGHT_WINDOWS_RESOURCES}/manifest.rc)
+    endif()
+endfunction()
+
+# Gives the manifest to every executable made below dir; called once, at the
+# end of the top-level CMakeLists.txt, so that no folder has to remember it.
+function(cellwright_embed_manifest_everywhere dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "EXECUTABLE")
+            cellwright_embed_manifest(${target})
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdir IN LISTS subdirs)
+        cellwright_embed_manifest_everywhere(${subdir})
+    endforeach()
+endfunction()
+
+if(NOT CMAKE_CROSSCOMPILING)
+    return()
+endif()
+
+# CLI11 is header-only and its Debian package serves a Windows build as it
+# is; but the include folder it names is the build machine's /usr/include,
+# whose C headers must never reach MinGW. The headers are reached through a
+# folder of their own, and the package's config then finds its target defined.
+find_path(CELLWRIGHT_CLI11_HEADERS CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
+if(CELLWRIGHT_CLI11_HEADERS AND NOT TARGET CLI11::CLI11)
+    set(cli11_include ${CMAKE_BINARY_DIR}/cli11-include)
+    file(MAKE_DIRECTORY ${cli11_include})
+    file(CREATE_LINK ${CELLWRIGHT_CLI11_HEADERS}/CLI ${cli11_include}/CLI SYMBOLIC)
+    add_library(CLI11::CLI11 INTERFACE IMPORTED)
+    target_include_directories(CLI11::CLI11 INTERFACE ${cli11_include})
+    set(CLI11_DIR /usr/share/cmake/CLI11 CACHE PATH "CLI11's package config")
+endif()
+
+if(NOT CELLWRIGHT_BUILD_TESTS)
+    return()
+endif()
+
+# GoogleTest from Debian's source package, compiled by the cross compiler.
+set(CELLWRIGHT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest's sources (Debian's googletest package), built for the target")
+if(NOT EXISTS ${CELLWRIGHT_GOOGLETEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources in ${CELLWRIGHT_GOOGLETEST_SOURCE}: "
+                        "install Debian's googletest package or set CELLWRIGHT_GOOGLETEST_SOURCE")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${CELLWRIGHT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+# Its build names the targets GTest::gtest, GTest::gtest_main and so on, as
+# find_package(GTest) does.
+
+# The tests run under wine, in a prefix of this build's own, never in the
+# user's ~/.wine. 64-bit only: a 32-bit build would need
+# wine32 from a multiarch setup.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    find_program(CELLWRIGHT_WINE wine)
+endif()
+# The tests are listed when CTest runs them, not while building, so that a
+# build that cannot run them (the 32-bit one) still builds.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+if(CELLWRIGHT_WINE)
+    # One program (CTest passes the emulator on as one word when it lists the
+    # tests) that runs the tests in this build's prefix.
+    set(CELLWRIGHT_WINE_RUNNER ${CMAKE_BINARY_DIR}/run-under-wine)
+    file(CONFIGURE OUTPUT ${CELLWRIGHT_WINE_RUNNER} @ONLY CONTENT [[
+#!/bin/sh
+exec sh '@PROJECT_SOURCE_DIR@/cmake/run-under-wine.sh' '@CMAKE_BINARY_DIR@/wineprefix' "$@"
+]])
+    file(CHMOD ${CELLWRIGHT_WINE_RUNNER} FILE_PERMISSIONS
+         OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CELLWRIGHT_WINE_RUNNER})
+
+    # Making the prefix, and starting wine at all, take longer than CTest
+    # waits for a test executable to list its tests. The prefix is made while
+    # building, and wine is started each time CTest reads the tests.
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/wineprefix/.cellwright-ready
+        COMMAND ${CELLWRIGHT_WINE_RUNNER} --prepare
+        COMMENT "Making the wine prefix for the tests")
+    add_custom_target(wineprefix ALL DEPENDS ${CMAKE_BINARY_DIR}/wineprefix/.cellwright-ready)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/start-wine.cmake @ONLY CONTENT [[
+execute_process(COMMAND "@CELLWRIGHT_WINE_RUNNER@" --prepare)
+]])
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/start-wine.cmake)
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    message(WARNING "No wine: the tests are built but cannot run here.")
+else()
+    message(STATUS "A 32-bit build: the tests are built, not run.")
+endif()

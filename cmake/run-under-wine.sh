@@ -1,0 +1,67 @@
+#!/bin/sh
+# Runs one Windows program of the build under wine:
+#
+#     run-under-wine.sh PREFIX PROGRAM [ARGUMENT...]
+#     run-under-wine.sh PREFIX --prepare
+#
+# The Windows build's tests run through it. PREFIX is the build's own wine
+# prefix, made at the first run or by --prepare. Console programs need no
+# display.
+#
+# Wine can end with 0 when the program never ran to its end (a DLL it could
+# not load, a crash handled by wine's debugger), so a GoogleTest run counts
+# only when its own summary says that it passed.
+set -eu
+
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+# No installer for Mono or Gecko; nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+# Tests start in parallel; the first one makes the prefix, the others wait.
+mkdir -p "$prefix"
+flock "$prefix/.lock" sh -c '
+    [ -e "$WINEPREFIX/.cellwright-ready" ] && exit 0
+    wineboot --init >/dev/null 2>&1
+    wineserver --wait
+    touch "$WINEPREFIX/.cellwright-ready"'
+
+# A server that outlives each program by half a minute, as wine takes
+# seconds to start from cold: longer than CTest gives a test executable to
+# list its tests. It refuses to start when one is running already.
+wineserver --persistent=30 </dev/null >/dev/null 2>&1 || true
+
+if [ "$1" = --prepare ]; then
+    # Brings wine up, so that the programs that follow start at once.
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+    exit 0
+fi
+
+is_test_run=false
+for argument in "$@"; do
+    case "$argument" in
+    --gtest_list_tests) is_test_run=false; break ;;
+    --gtest_*) is_test_run=true ;;
+    esac
+done
+
+if [ "$is_test_run" = false ]; then
+    exec wine "$@"
+fi
+
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+status=0
+wine "$@" >"$output" 2>&1 || status=$?
+cat "$output"
+if [ "$status" -ne 0 ]; then
+    exit "$status"
+fi
+if ! grep -q '^\[  PASSED  \]' "$output" || grep -q '^\[  FAILED  \]' "$output"; then
+    echo "run-under-wine: wine ended with 0, but the test run did not report success" >&2
+    exit 1
+fi
