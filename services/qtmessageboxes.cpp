@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QScreen>
 
 namespace cellwright::services {
@@ -26,10 +25,13 @@ void runBox(QMessageBox::Icon icon, const QString &text)
 } // namespace
 
 ElidingMessageBox::ElidingMessageBox(Icon icon, const QString &text, QWidget *parent)
-    : QMessageBox(icon, kCaption, shownText(text), Ok, parent), m_fullText(text)
+    : QMessageBox(icon, kCaption, breakable(shownText(text)), Ok, parent), m_fullText(text)
 {
     // Cell texts are shown as they are, tags and entities included.
     setTextFormat(Qt::PlainText);
+    // The label holds invisible break points: Ctrl+C copies the full text
+    // instead.
+    setTextInteractionFlags(Qt::NoTextInteraction);
     setWindowModality(Qt::ApplicationModal);
 }
 
@@ -53,6 +55,26 @@ QString ElidingMessageBox::shownText(const QString &text)
     return text.first(end) + QChar(0x2026);
 }
 
+QString ElidingMessageBox::breakable(const QString &text)
+{
+    // A label wraps only where a line may break, so a run of delimiters
+    // would make one line far wider than the box; a zero-width space every
+    // so often lets it wrap there.
+    constexpr qsizetype kLongestRun = 40;
+    QString result;
+    result.reserve(text.size() + text.size() / kLongestRun);
+    qsizetype run = 0;
+    for (const QChar character : text) {
+        if (run == kLongestRun && !character.isLowSurrogate()) {
+            result += QChar(0x200B);
+            run = 0;
+        }
+        result += character;
+        run = character.isSpace() ? 0 : run + 1;
+    }
+    return result;
+}
+
 void ElidingMessageBox::keyPressEvent(QKeyEvent *event)
 {
     if (event == QKeySequence::Copy) {
@@ -67,14 +89,15 @@ void ElidingMessageBox::showEvent(QShowEvent *event)
 {
     QMessageBox::showEvent(event);
     // Centred on the screen (not on the parent), frame included, and never
-    // beyond its top-left corner. On a small screen QMessageBox takes the
-    // whole width, and its frame would stick out: it is narrowed to fit.
+    // beyond its top-left corner.
     const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
     const QRect area = screen->availableGeometry();
     const QSize frame = frameGeometry().size() - size();
-    const int widest = area.width() - frame.width();
-    if (width() > widest && layout())
-        setFixedSize(widest, layout()->totalHeightForWidth(widest));
+    // On a small screen QMessageBox takes the whole width, and its frame
+    // would stick out: the box is narrowed.
+    const int fitting = area.width() - frame.width();
+    if (width() > fitting)
+        setFixedWidth(fitting);
     const QSize outer = size() + frame;
     QPoint topLeft = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
     topLeft.setX(qMax(topLeft.x(), area.left()));

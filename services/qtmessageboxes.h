@@ -32,6 +32,9 @@ public:
     // followed by an ellipsis.
     static QString shownText(const QString &text);
 
+    // The text with invisible break points in runs too long for one line.
+    static QString breakable(const QString &text);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

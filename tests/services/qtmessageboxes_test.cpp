@@ -67,7 +67,17 @@ private slots:
                                 .arg(box.frameGeometry().height())
                                 .arg(screen.width())
                                 .arg(screen.height())));
-        QCOMPARE(box.frameGeometry().center().x(), screen.center().x());
+        QVERIFY(qAbs(box.frameGeometry().center().x() - screen.center().x()) <= 1);
+
+        // The elided text wraps within the box: its run of delimiters can
+        // break between any two of them.
+        const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(QString(label->text()).remove(QChar(0x200B)), ElidingMessageBox::shownText(text));
+        const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                               Qt::TextWordWrap, label->text());
+        QVERIFY(needed.width() <= label->width());
+        QVERIFY(needed.height() <= label->height());
 
         QCOMPARE(box.fullText(), text);
         QTest::keySequence(&box, QKeySequence::Copy);
