@@ -23,8 +23,9 @@ public:
 
     std::optional<QString> askFileName() override;
 
-    // What the next dialog opens with; empty before the first choice.
+    // What the next dialog opens with; no name before the first choice.
     QString rememberedFileName() const { return m_fileName; }
+    // The filter entry by its caption, "Text (*.txt)" at first.
     QString rememberedNameFilter() const { return m_nameFilter; }
 
 private:

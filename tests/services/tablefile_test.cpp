@@ -1,0 +1,406 @@
+// The table file writer on a real file system: the exact bytes, the old file
+// kept whole when anything fails, and the errors the user is shown.
+//
+// Cases that need another user or a full disk run this same executable as a
+// helper ("--write FILE LINES LENGTH"), started through setpriv as nobody or
+// inside a private mount namespace with a tiny tmpfs.
+
+#include "engine/errors.h"
+#include "services/tablefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using cellwright::EInOutError;
+using cellwright::services::writeTableFile;
+
+namespace {
+
+constexpr const char *kHelperSwitch = "--write";
+constexpr uid_t kNobody = 65534;
+
+QStringList repeatedLines(int count, int length)
+{
+    return QStringList(count, QString(length, u'x'));
+}
+
+// Writes LINES lines of LENGTH characters to FILE; reports "ok", or the
+// error's code and message.
+QByteArray writeAndReport(const QString &file, int lines, int length)
+{
+    try {
+        writeTableFile(file, repeatedLines(lines, length));
+        return "ok";
+    } catch (const EInOutError &error) {
+        return QByteArray::number(error.code()) + ' ' + QByteArray::fromStdString(error.message());
+    }
+}
+
+// The helper's entry: "--write FILE LINES LENGTH", the report on stdout.
+int runWriteHelper(int argc, char **argv)
+{
+    if (argc != 5)
+        return 2;
+    const QByteArray report =
+        writeAndReport(QString::fromLocal8Bit(argv[2]), std::stoi(argv[3]), std::stoi(argv[4]));
+    std::printf("%s\n", report.constData());
+    return 0;
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The folder's entries, to see that no temporary file was left behind.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+mode_t modeOf(const QString &fileName)
+{
+    struct stat status = {};
+    ::stat(QFile::encodeName(fileName).constData(), &status);
+    return status.st_mode & 07777;
+}
+
+// Runs a program and hands back what it printed, or why it could not run.
+struct Run
+{
+    bool started = false;
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Run result;
+    result.started = process.waitForStarted() && process.waitForFinished(60'000);
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput().trimmed();
+    result.err = process.readAllStandardError().trimmed();
+    return result;
+}
+
+QStringList helperArguments(const QString &file, int lines, int length)
+{
+    return {QCoreApplication::applicationFilePath(), QString::fromLatin1(kHelperSwitch), file,
+            QString::number(lines), QString::number(length)};
+}
+
+// The helper run as nobody, with no supplementary groups.
+Run runAsNobody(const QString &file, int lines, int length)
+{
+    return run(QStringLiteral("setpriv"),
+               QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups")} +
+                   helperArguments(file, lines, length));
+}
+
+// QTemporaryDir makes a folder only its owner may enter.
+void openToEveryone(const QString &folder)
+{
+    QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther |
+                                              QFile::ReadOther | QFile::ExeGroup |
+                                              QFile::ReadGroup));
+}
+
+void chown(const QString &path, uid_t user)
+{
+    QCOMPARE(::chown(QFile::encodeName(path).constData(), user, user), 0);
+}
+
+// Sets the immutable attribute for the life of the object.
+class Immutable final
+{
+public:
+    explicit Immutable(QString path) : m_path(std::move(path))
+    {
+        m_set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}).exitCode == 0;
+    }
+    ~Immutable()
+    {
+        if (m_set)
+            run(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    Immutable(const Immutable &) = delete;
+    Immutable &operator=(const Immutable &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_path;
+    bool m_set = false;
+};
+
+} // namespace
+
+class TableFileTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesLinesAsBytes_data();
+    void writesLinesAsBytes();
+    void keepsPermissions();
+    void newFileGetsTheUsualMode();
+    void followsSymbolicLink();
+    void missingFolder();
+    void refusesFileItMayNotWrite_data();
+    void refusesFileItMayNotWrite();
+    void writesInPlaceWhenFolderIsClosed();
+    void fullDiskKeepsOldFile();
+    void errorCodes_data();
+    void errorCodes();
+};
+
+void TableFileTest::writesLinesAsBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::addRow("two lines") << QStringList{u"a;b;"_qs, u"c;d;"_qs}
+                               << QByteArray("a;b;\r\nc;d;\r\n");
+    QTest::addRow("no lines truncate the old file to 0 bytes") << QStringList{} << QByteArray();
+    QTest::addRow("empty line in the middle")
+        << QStringList{u"a;"_qs, QString(), u"b;"_qs} << QByteArray("a;\r\n\r\nb;\r\n");
+    QTest::addRow("UTF-8 without byte-order mark")
+        << QStringList{u"Z\u00fcrich;\u20ac;"_qs} << QByteArray("Z\xc3\xbcrich;\xe2\x82\xac;\r\n");
+    QTest::addRow("5000-character line whole")
+        << QStringList{QString(5000, u'x')} << QByteArray(5000, 'x') + "\r\n";
+    QTest::addRow("many lines past the write chunk")
+        << repeatedLines(30000, 10) << QByteArray("xxxxxxxxxx\r\n").repeated(30000);
+}
+
+void TableFileTest::writesLinesAsBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"table.txt"_qs);
+    writeBytes(target, QByteArray(100'000, 'o')); // longer than anything written
+
+    writeTableFile(target, lines);
+
+    QCOMPARE(readAll(target), bytes);
+    QCOMPARE(entries(dir.path()), QStringList{u"table.txt"_qs});
+}
+
+void TableFileTest::keepsPermissions()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"table.txt"_qs);
+    writeBytes(target, "old");
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    writeTableFile(target, {u"new"_qs});
+
+    QCOMPARE(readAll(target), QByteArray("new\r\n"));
+    QCOMPARE(modeOf(target), mode_t{0640});
+}
+
+void TableFileTest::newFileGetsTheUsualMode()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"table"_qs); // no extension added
+    const mode_t mask = ::umask(022);
+
+    writeTableFile(target, {u"new"_qs});
+
+    ::umask(mask);
+    QCOMPARE(readAll(target), QByteArray("new\r\n"));
+    QCOMPARE(modeOf(target), mode_t{0644});
+}
+
+void TableFileTest::followsSymbolicLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(u"links"_qs));
+    QVERIFY(QDir(dir.path()).mkpath(u"data"_qs));
+    const QString real = dir.filePath(u"data/real.txt"_qs);
+    const QString link = dir.filePath(u"links/link.txt"_qs);
+    writeBytes(real, "old");
+    QCOMPARE(::symlink("../data/real.txt", QFile::encodeName(link).constData()), 0);
+
+    writeTableFile(link, {u"new"_qs});
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("new\r\n"));
+    QCOMPARE(entries(dir.filePath(u"data"_qs)), QStringList{u"real.txt"_qs});
+}
+
+void TableFileTest::missingFolder()
+{
+    QTemporaryDir dir;
+    try {
+        writeTableFile(dir.filePath(u"missing/table.txt"_qs), {u"a;"_qs});
+        QFAIL("no error");
+    } catch (const EInOutError &error) {
+        QCOMPARE(error.code(), 3);
+        QCOMPARE(error.message(), std::string("Invalid filename"));
+    }
+}
+
+void TableFileTest::refusesFileItMayNotWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("read-only file in the writer's own folder") << u"read-only"_qs;
+    QTest::addRow("folder and file of another user") << u"foreign"_qs;
+    QTest::addRow("immutable file") << u"immutable"_qs;
+}
+
+// A file that may not be written stays as it was and gives "File access
+// denied", also where the folder would allow replacing it by a rename.
+void TableFileTest::refusesFileItMayNotWrite()
+{
+    QFETCH(QString, how);
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user and to set the immutable attribute");
+    QTemporaryDir dir;
+    openToEveryone(dir.path());
+    const QString folder = dir.filePath(u"folder"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + u"/table.txt"_qs;
+    writeBytes(target, "old");
+
+    Run result;
+    if (how == u"immutable") {
+        const Immutable immutable(target);
+        if (!immutable.isSet())
+            QSKIP("this file system does not take the immutable attribute");
+        result.out = writeAndReport(target, 2, 4);
+    } else {
+        if (how == u"read-only") {
+            chown(folder, kNobody);
+            chown(target, kNobody);
+            QVERIFY(QFile::setPermissions(target,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        result = runAsNobody(target, 2, 4);
+        if (result.out.isEmpty())
+            QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
+                             QString::fromLocal8Bit(result.err)));
+    }
+
+    QCOMPARE(result.out, QByteArray("5 File access denied"));
+    QCOMPARE(readAll(target), QByteArray("old"));
+    QCOMPARE(entries(folder), QStringList{u"table.txt"_qs});
+}
+
+// A folder that takes no new file cannot hold a temporary file; a file in it
+// that the user may write is then written in place.
+void TableFileTest::writesInPlaceWhenFolderIsClosed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    QTemporaryDir dir;
+    openToEveryone(dir.path());
+    const QString folder = dir.filePath(u"folder"_qs);
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + u"/table.txt"_qs;
+    writeBytes(target, "old contents");
+    chown(target, kNobody);
+
+    const Run result = runAsNobody(target, 2, 4);
+    if (result.out.isEmpty())
+        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
+                         QString::fromLocal8Bit(result.err)));
+
+    QCOMPARE(result.out, QByteArray("ok"));
+    QCOMPARE(readAll(target), QByteArray("xxxx\r\nxxxx\r\n"));
+}
+
+// The old file of a full disk stays whole and no temporary file is left.
+// The disk is a 64 KiB tmpfs in a private mount namespace, so nothing of it
+// is seen outside the helper.
+void TableFileTest::fullDiskKeepsOldFile()
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(u"disk"_qs);
+    const QString report = dir.filePath(u"report"_qs);
+    QVERIFY(QDir().mkpath(disk));
+    const QString script = uR"(
+        disk=$1 report=$2
+        shift 2
+        mount -t tmpfs -o size=64k tmpfs "$disk" || exit 99
+        printf 'old contents' > "$disk/table.txt"
+        "$@"
+        cat "$disk/table.txt" > "$report.file"
+        ls -A "$disk" > "$report.entries"
+    )"_qs;
+    const Run result =
+        run(QStringLiteral("unshare"),
+            QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        script, QStringLiteral("sh"), disk, report} +
+                helperArguments(disk + u"/table.txt"_qs, 1000, 1000));
+    if (!result.started || result.exitCode == 99 || !QFile::exists(report + u".file"_qs))
+        QSKIP(qPrintable(u"a private tmpfs cannot be mounted here: "_qs +
+                         QString::fromLocal8Bit(result.err)));
+
+    QCOMPARE(result.out, QByteArray("112 I/O error 112"));
+    QCOMPARE(readAll(report + u".file"_qs), QByteArray("old contents"));
+    QCOMPARE(readAll(report + u".entries"_qs), QByteArray("table.txt\n"));
+}
+
+void TableFileTest::errorCodes_data()
+{
+    QTest::addColumn<int>("posixError");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing file or folder") << ENOENT << 3 << u"Invalid filename"_qs;
+    QTest::addRow("not a folder on the way") << ENOTDIR << 3 << u"Invalid filename"_qs;
+    QTest::addRow("no permission") << EACCES << 5 << u"File access denied"_qs;
+    QTest::addRow("not permitted") << EPERM << 5 << u"File access denied"_qs;
+    QTest::addRow("read-only file system") << EROFS << 5 << u"File access denied"_qs;
+    QTest::addRow("process out of descriptors") << EMFILE << 4 << u"Too many open files"_qs;
+    QTest::addRow("system out of descriptors") << ENFILE << 4 << u"Too many open files"_qs;
+    QTest::addRow("full disk") << ENOSPC << 112 << u"I/O error 112"_qs;
+    QTest::addRow("anything else") << EISDIR << EISDIR << u"I/O error %1"_qs.arg(EISDIR);
+}
+
+void TableFileTest::errorCodes()
+{
+    QFETCH(int, posixError);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const int mapped = cellwright::services::inOutErrorCode(posixError);
+    QCOMPARE(mapped, code);
+    QCOMPARE(QString::fromStdString(EInOutError(mapped).message()), message);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], kHelperSwitch) == 0)
+        return runWriteHelper(argc, argv);
+    QCoreApplication app(argc, argv);
+    TableFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tablefile_test.moc"

@@ -1,0 +1,238 @@
+// The settings dialog, run modally as the program runs it and worked with
+// the keyboard and mouse while it is open.
+
+#include "services/errorboundary.h"
+#include "settings/settings.h"
+#include "tests/support/fakeservices.h"
+#include "ui/settingsform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using cellwright::settings::Settings;
+using cellwright::ui::TsettingsForm;
+
+namespace {
+
+// What a test's actions report when they leave the dialog open.
+constexpr int kStillOpen = -1;
+
+template <typename Widget> Widget *control(const QDialog &dialog, const QString &name)
+{
+    auto *widget = dialog.findChild<Widget *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+QString checkedRadio(const TsettingsForm &dialog)
+{
+    QString checked;
+    for (const QRadioButton *radio : dialog.findChildren<QRadioButton *>()) {
+        if (radio->isChecked())
+            checked += (checked.isEmpty() ? u""_qs : u","_qs) + radio->objectName();
+    }
+    return checked;
+}
+
+// Runs the dialog with exec(), as Settings1Click does, and acts on it once it
+// is shown. Actions that leave it open get it closed with kStillOpen.
+int execWith(TsettingsForm &dialog, const std::function<void()> &actions)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, actions] {
+        dialog.activateWindow();
+        if (QTest::qWaitForWindowActive(&dialog))
+            actions();
+        if (dialog.isVisible())
+            dialog.done(kStillOpen);
+    });
+    return dialog.exec();
+}
+
+} // namespace
+
+class SettingsFormTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void choices_data();
+    void choices();
+    void pastedTextEndsAtZeroCharacter();
+    void tabOrder();
+    void design();
+
+private:
+    cellwright::testing::FakeMessageBoxes m_boxes;
+    cellwright::services::ErrorBoundary m_boundary{m_boxes};
+};
+
+void SettingsFormTest::choices_data()
+{
+    QTest::addColumn<QByteArray>("delimiter");
+    QTest::addColumn<bool>("disCopyConf");
+    QTest::addColumn<QString>("clickRadio"); // empty: none
+    QTest::addColumn<QString>("typeText");   // null: leave the box alone; empty: empty it
+    QTest::addColumn<bool>("toggleCheckBox");
+    QTest::addColumn<QString>("finish"); // ok, cancel, close box, Esc, Enter
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<bool>("checkBox");
+
+    const QString none;
+    // clang-format off
+    QTest::addRow("semicolon shown, OK")
+        << QByteArray(";") << false << none << none << false << u"ok"_qs
+        << 1 << u"RadioSemicolon"_qs << u""_qs << false;
+    QTest::addRow("tab shown")
+        << QByteArray("\t") << false << none << none << false << u"ok"_qs
+        << 1 << u"RadioTab"_qs << u""_qs << false;
+    QTest::addRow("pipe shown, confirmation off")
+        << QByteArray("|") << true << none << none << false << u"ok"_qs
+        << 1 << u"RadioPipe"_qs << u""_qs << true;
+    QTest::addRow("empty delimiter is the custom choice with an empty box")
+        << QByteArray() << false << none << none << false << u"ok"_qs
+        << 1 << u"RadioDelimiter"_qs << u""_qs << false;
+    QTest::addRow("semicolon and blank stays custom")
+        << QByteArray("; ") << false << none << none << false << u"ok"_qs
+        << 1 << u"RadioDelimiter"_qs << u"; "_qs << false;
+    QTest::addRow("several bytes of UTF-8 shown as typed")
+        << QByteArray("\xc2\xa7 ") << false << none << none << false << u"ok"_qs
+        << 1 << u"RadioDelimiter"_qs << u"\u00a7 "_qs << false;
+    QTest::addRow("custom checked, semicolon typed")
+        << QByteArray("|") << false << u"RadioDelimiter"_qs << u";"_qs << false << u"ok"_qs
+        << 1 << u"RadioDelimiter"_qs << u";"_qs << false;
+    QTest::addRow("typing leaves semicolon checked")
+        << QByteArray(";") << false << none << u"abc"_qs << false << u"ok"_qs
+        << 1 << u"RadioSemicolon"_qs << u"abc"_qs << false;
+    QTest::addRow("custom box emptied")
+        << QByteArray("abc") << false << none << u""_qs << false << u"ok"_qs
+        << 1 << u"RadioDelimiter"_qs << u""_qs << false;
+    QTest::addRow("only the check box changed")
+        << QByteArray(";") << false << none << none << true << u"ok"_qs
+        << 1 << u"RadioSemicolon"_qs << u""_qs << true;
+    QTest::addRow("changes, then Cancel")
+        << QByteArray(";") << false << u"RadioTab"_qs << u"x"_qs << true << u"cancel"_qs
+        << 2 << u"RadioTab"_qs << u"x"_qs << true;
+    QTest::addRow("changes, then the close box gives Cancel")
+        << QByteArray(";") << false << u"RadioPipe"_qs << none << true << u"close box"_qs
+        << 2 << u"RadioPipe"_qs << u""_qs << true;
+    QTest::addRow("Esc does not close")
+        << QByteArray(";") << false << none << none << false << u"Esc"_qs
+        << kStillOpen << u"RadioSemicolon"_qs << u""_qs << false;
+    QTest::addRow("Enter in the box is OK")
+        << QByteArray("|") << false << u"RadioDelimiter"_qs << u"::"_qs << false << u"Enter"_qs
+        << 1 << u"RadioDelimiter"_qs << u"::"_qs << false;
+    // clang-format on
+}
+
+void SettingsFormTest::choices()
+{
+    QFETCH(QByteArray, delimiter);
+    QFETCH(bool, disCopyConf);
+    QFETCH(QString, clickRadio);
+    QFETCH(QString, typeText);
+    QFETCH(bool, toggleCheckBox);
+    QFETCH(QString, finish);
+    QFETCH(int, result);
+    QFETCH(QString, radio);
+    QFETCH(QString, boxText);
+    QFETCH(bool, checkBox);
+
+    QWidget owner;
+    TsettingsForm dialog(Settings{delimiter.toStdString(), disCopyConf}, m_boundary, &owner);
+    auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
+    const int modalResult = execWith(dialog, [&] {
+        if (!clickRadio.isEmpty())
+            QTest::mouseClick(control<QRadioButton>(dialog, clickRadio), Qt::LeftButton);
+        if (!typeText.isNull()) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, typeText);
+        }
+        if (toggleCheckBox)
+            QTest::mouseClick(control<QCheckBox>(dialog, u"copyConfCheckBox"_qs), Qt::LeftButton);
+        if (finish == u"ok")
+            QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
+        else if (finish == u"cancel")
+            QTest::mouseClick(control<QPushButton>(dialog, u"cancelButton"_qs), Qt::LeftButton);
+        else if (finish == u"close box")
+            dialog.close();
+        else if (finish == u"Esc")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (finish == u"Enter")
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+
+    QCOMPARE(modalResult, result);
+    QCOMPARE(checkedRadio(dialog), radio);
+    QCOMPARE(edit->text(), boxText);
+    QCOMPARE(dialog.isCopyConfirmationDisabled(), checkBox);
+    QCOMPARE(dialog.customDelimiter(), boxText.toStdString());
+    QCOMPARE(m_boxes.errors, QStringList{});
+}
+
+// A delimiter never holds a zero byte: what is pasted counts up to it.
+void SettingsFormTest::pastedTextEndsAtZeroCharacter()
+{
+    QWidget owner;
+    TsettingsForm dialog(Settings{"|", false}, m_boundary, &owner);
+    auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
+    QApplication::clipboard()->setText(u"ab\u0000cd"_qs);
+    execWith(dialog, [&] {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    });
+    QCOMPARE(edit->text(), u"ab"_qs);
+    QCOMPARE(dialog.customDelimiter(), std::string("ab"));
+}
+
+// Tab runs through the controls of each parent in the design's order; of the
+// radio group only the checked button is a stop.
+void SettingsFormTest::tabOrder()
+{
+    QWidget owner;
+    TsettingsForm dialog(Settings{"\t", false}, m_boundary, &owner);
+    QStringList visited;
+    execWith(dialog, [&] {
+        for (int stop = 0; stop < 6; ++stop) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+    });
+    QCOMPARE(visited, (QStringList{u"okButton"_qs, u"cancelButton"_qs, u"copyConfCheckBox"_qs,
+                                   u"delimiterEdit"_qs, u"RadioTab"_qs, u"okButton"_qs}));
+}
+
+void SettingsFormTest::design()
+{
+    QWidget owner;
+    TsettingsForm dialog(Settings{}, m_boundary, &owner);
+    QCOMPARE(dialog.objectName(), u"settingsForm"_qs);
+    QCOMPARE(dialog.windowTitle(), u"Settings"_qs);
+    QCOMPARE(dialog.size(), QSize(237, 209));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(control<QPushButton>(dialog, u"okButton"_qs)->isDefault());
+    QVERIFY(!control<QPushButton>(dialog, u"cancelButton"_qs)->isDefault());
+    // Only the circle of the custom choice shows; its caption is cut off.
+    const auto *custom = control<QRadioButton>(dialog, u"RadioDelimiter"_qs);
+    QCOMPARE(custom->geometry(), QRect(16, 88, 17, 17));
+    QCOMPARE(custom->text(), u"Custom"_qs);
+    QVERIFY(custom->sizeHint().width() > custom->width());
+    QCOMPARE(control<QRadioButton>(dialog, u"RadioSemicolon"_qs)->text(), u"Semicolon  ; "_qs);
+    QCOMPARE(control<QRadioButton>(dialog, u"RadioPipe"_qs)->text(), u"Pipe  | "_qs);
+    QCOMPARE(checkedRadio(dialog), u""_qs); // none until shown
+}
+
+QTEST_MAIN(SettingsFormTest)
+#include "settingsform_test.moc"

@@ -1,0 +1,142 @@
+#include "ui/settingsform.h"
+
+#include "services/errorboundary.h"
+#include "ui_settingsform.h"
+
+#include <QKeyEvent>
+#include <QScreen>
+
+namespace cellwright::ui {
+
+namespace {
+const std::string kSemicolon = ";";
+const std::string kTab = "\t";
+const std::string kPipe = "|";
+} // namespace
+
+TsettingsForm::TsettingsForm(const settings::Settings &settings, services::ErrorBoundary &boundary,
+                             QWidget *owner)
+    : QDialog(owner), m_ui(std::make_unique<Ui::settingsForm>()), m_settings(settings),
+      m_boundary(boundary)
+{
+    m_ui->setupUi(this);
+
+    // A fixed single border with the system menu and the close box only.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    // Of the radio group only the checked button is a tab stop, as in the
+    // design's platform; Qt would otherwise enter the group at its first
+    // button. A click still gives any of them the focus.
+    for (QRadioButton *radio :
+         {m_ui->RadioSemicolon, m_ui->RadioTab, m_ui->RadioDelimiter, m_ui->RadioPipe}) {
+        const auto followCheck = [radio](bool checked) {
+            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        followCheck(radio->isChecked());
+        connect(radio, &QRadioButton::toggled, this, followCheck);
+    }
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(m_ui->delimiterEdit, &QLineEdit::textChanged, this,
+            m_boundary.guard([this] { dropFromZeroCharacter(); }));
+}
+
+TsettingsForm::~TsettingsForm() = default;
+
+bool TsettingsForm::isSemicolonChecked() const
+{
+    return m_ui->RadioSemicolon->isChecked();
+}
+
+bool TsettingsForm::isTabChecked() const
+{
+    return m_ui->RadioTab->isChecked();
+}
+
+bool TsettingsForm::isPipeChecked() const
+{
+    return m_ui->RadioPipe->isChecked();
+}
+
+bool TsettingsForm::isCustomChecked() const
+{
+    return m_ui->RadioDelimiter->isChecked();
+}
+
+std::string TsettingsForm::customDelimiter() const
+{
+    return m_ui->delimiterEdit->text().toStdString();
+}
+
+bool TsettingsForm::isCopyConfirmationDisabled() const
+{
+    return m_ui->copyConfCheckBox->isChecked();
+}
+
+void TsettingsForm::reject()
+{
+    done(mrCancel);
+}
+
+void TsettingsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Spontaneous show events come from the window system (a restore after
+    // minimising), not from the dialog being shown.
+    if (event->spontaneous())
+        return;
+    centreOnScreen();
+    m_boundary.run([this] { FormShow(); });
+}
+
+void TsettingsForm::keyPressEvent(QKeyEvent *event)
+{
+    // No button is the cancel button, so Esc leaves the dialog open; QDialog
+    // would otherwise reject it on Esc.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TsettingsForm::FormShow()
+{
+    const std::string &delimiter = m_settings.delimiter;
+    if (delimiter == kSemicolon) {
+        m_ui->RadioSemicolon->setChecked(true);
+    } else if (delimiter == kTab) {
+        m_ui->RadioTab->setChecked(true);
+    } else if (delimiter == kPipe) {
+        m_ui->RadioPipe->setChecked(true);
+    } else {
+        m_ui->RadioDelimiter->setChecked(true);
+        m_ui->delimiterEdit->setText(QString::fromStdString(delimiter));
+    }
+    m_ui->copyConfCheckBox->setChecked(m_settings.disCopyConf);
+}
+
+// A delimiter never holds a zero byte: a pasted text is taken up to its
+// first zero character, and the box shows what will be used.
+void TsettingsForm::dropFromZeroCharacter()
+{
+    const QString text = m_ui->delimiterEdit->text();
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    if (zero >= 0)
+        m_ui->delimiterEdit->setText(text.left(zero));
+}
+
+void TsettingsForm::centreOnScreen()
+{
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace cellwright::ui

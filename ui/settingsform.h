@@ -1,0 +1,66 @@
+#pragma once
+
+#include "settings/settings.h"
+
+#include <QDialog>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class settingsForm;
+}
+
+namespace cellwright::services {
+class ErrorBoundary;
+} // namespace cellwright::services
+
+namespace cellwright::ui {
+
+// The settings dialog: the delimiter (semicolon, tab, pipe or a custom text)
+// and whether a copy is confirmed. It fills itself from the settings when
+// shown and changes nothing itself; the main window's Settings1Click reads
+// the choice after OK. Created for one showing and run modally on the stack.
+class TsettingsForm final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // What exec() returns: OK, or Cancel (the Cancel button and the close box).
+    enum ModalResult
+    {
+        mrOk = 1,
+        mrCancel = 2
+    };
+
+    TsettingsForm(const settings::Settings &settings, services::ErrorBoundary &boundary,
+                  QWidget *owner);
+    ~TsettingsForm() override;
+    Q_DISABLE_COPY_MOVE(TsettingsForm)
+
+    bool isSemicolonChecked() const;
+    bool isTabChecked() const;
+    bool isPipeChecked() const;
+    bool isCustomChecked() const;
+    // The text of the custom box as the delimiter's bytes (UTF-8), whole.
+    std::string customDelimiter() const;
+    bool isCopyConfirmationDisabled() const;
+
+public slots:
+    // The close box ends up here too: it gives Cancel.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    void dropFromZeroCharacter();
+    void centreOnScreen();
+
+    std::unique_ptr<Ui::settingsForm> m_ui;
+    const settings::Settings m_settings;
+    services::ErrorBoundary &m_boundary;
+};
+
+} // namespace cellwright::ui
