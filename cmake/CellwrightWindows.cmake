@@ -38,6 +38,33 @@ function(cellwright_embed_manifest_everywhere dir)
     endforeach()
 endfunction()
 
+# Makes target a window program (no console) with the icon, the version
+# and the manifest.
+function(cellwright_windows_program target)
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    set(CELLWRIGHT_RC_TARGET ${target})
+    # Four numbers, the missing ones 0.
+    set(CELLWRIGHT_RC_VERSION "")
+    foreach(part MAJOR MINOR PATCH TWEAK)
+        set(number "${PROJECT_VERSION_${part}}")
+        if(number STREQUAL "")
+            set(number 0)
+        endif()
+        list(APPEND CELLWRIGHT_RC_VERSION ${number})
+    endforeach()
+    list(JOIN CELLWRIGHT_RC_VERSION "," CELLWRIGHT_RC_VERSION)
+    if(MSVC)
+        set(CELLWRIGHT_RC_MANIFEST "")
+        target_sources(${target} PRIVATE ${CELLWRIGHT_WINDOWS_RESOURCES}/cellwright.manifest)
+    else()
+        set(CELLWRIGHT_RC_MANIFEST
+            "CREATEPROCESS_MANIFEST_RESOURCE_ID RT_MANIFEST \"${CELLWRIGHT_WINDOWS_RESOURCES}/cellwright.manifest\"")
+    endif()
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+    configure_file(${CELLWRIGHT_WINDOWS_RESOURCES}/cellwright.rc.in ${script} @ONLY)
+    target_sources(${target} PRIVATE ${script})
+endfunction()
+
 if(NOT CMAKE_CROSSCOMPILING)
     return()
 endif()
