@@ -2,12 +2,17 @@
 #include "ui_mainform.h"
 
 #include "engine/tableconverter.h"
+#include "services/clipboard.h"
+#include "services/clipboardtext.h"
 #include "services/helpviewer.h"
 #include "services/messageboxes.h"
+#include "services/savedialog.h"
 #include "services/shellopener.h"
+#include "services/tablefile.h"
 #include "settings/settings.h"
 #include "ui/aboutform.h"
 #include "ui/productinfo.h"
+#include "ui/settingsform.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -139,6 +144,16 @@ void TmainForm::connectHandlers()
     onChoose(m_ui->AboutItem, &TmainForm::AboutItemClick);
 }
 
+QStringList TmainForm::outputLines() const
+{
+    // Every appended row ends with a line break, so the text ends with an
+    // empty line that is no row; an empty area holds no line at all.
+    QStringList lines = m_ui->outputMemo->document()->toRawText().split(QChar::ParagraphSeparator);
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 QString TmainForm::inputText() const
 {
     // toPlainText() would turn no-break spaces into blanks. The raw text
@@ -222,7 +237,11 @@ void TmainForm::Exit1Click()
 
 void TmainForm::copyButtonClick()
 {
-    // Puts the output on the clipboard; comes with the clipboard command.
+    // The whole text is built before the clipboard is touched: running out
+    // of memory on the way leaves the clipboard as it was.
+    m_services.clipboard.setText(services::clipboardText(outputLines()));
+    if (!m_settings.disCopyConf)
+        m_services.boxes.showMessage(QStringLiteral("Table copied to clipboard."));
 }
 
 void TmainForm::AboutItemClick()
@@ -235,7 +254,10 @@ void TmainForm::AboutItemClick()
 
 void TmainForm::SaveOutputItemClick()
 {
-    // Saves the output as a text file; comes with the file output.
+    const std::optional<QString> fileName = m_services.saveDialog.askFileName();
+    if (!fileName)
+        return;
+    services::writeTableFile(*fileName, outputLines());
 }
 
 void TmainForm::inputMemoChange()
@@ -248,7 +270,21 @@ void TmainForm::inputMemoChange()
 
 void TmainForm::Settings1Click()
 {
-    // Runs the settings dialog; comes with the settings dialog.
+    // Owned by the window while it is shown; gone when the scope ends, also
+    // when an error passes.
+    TsettingsForm settingsForm(m_settings, m_boundary, this);
+    if (settingsForm.exec() != TsettingsForm::mrOk)
+        return;
+    m_settings.disCopyConf = settingsForm.isCopyConfirmationDisabled();
+    // The first checked button decides.
+    if (settingsForm.isSemicolonChecked())
+        m_settings.delimiter = ";";
+    else if (settingsForm.isTabChecked())
+        m_settings.delimiter = "\t";
+    else if (settingsForm.isPipeChecked())
+        m_settings.delimiter = "|";
+    else if (settingsForm.isCustomChecked())
+        m_settings.delimiter = settingsForm.customDelimiter();
 }
 
 void TmainForm::FormCreate()

@@ -14,6 +14,7 @@
 
 #include <QMainWindow>
 #include <QSize>
+#include <QStringList>
 #include <memory>
 
 namespace Ui {
@@ -56,6 +57,8 @@ private:
 
     // The input area's text as typed or pasted, every character kept.
     QString inputText() const;
+    // The output area's lines, each whole, without their line breaks.
+    QStringList outputLines() const;
 
     void goButtonClick();
     void FormResize();

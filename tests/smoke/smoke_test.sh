@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real program under Xvfb as a user would: types a small table into
 # the input area, clicks Convert, reads the output back through the clipboard,
+# copies it with the Copy button and reads that back from another program,
 # opens and closes Help and About through the menus,
 # leaves through File, Exit, and checks the exit code and the saved settings.
 #
@@ -99,6 +100,28 @@ xclip -o -selection clipboard >"$work/output.txt" || fail "nothing on the clipbo
 printf 'Name;Age;\nAnn;34;\n' >"$work/expected.txt"
 cmp -s "$work/output.txt" "$work/expected.txt" ||
     fail "output: $(od -c "$work/output.txt" | head -n 5)"
+
+# Copy: every row followed by CR LF on the CLIPBOARD selection, which another
+# program reads while Cellwright runs; then the confirmation, closed with
+# Enter. Copy sits 8 pixels from the client area's left edge.
+other_window() {
+    xdotool search --onlyvisible --name '^Cellwright$' | grep -vx "$window" | head -n 1
+}
+has_other_window() {
+    [[ -n "$(other_window)" ]]
+}
+xdotool windowfocus --sync "$window"
+xdotool mousemove $((X + 8 + 37)) $((Y + HEIGHT - 4 - 12)) click 1
+wait_for 10 has_other_window || fail "Copy showed no confirmation"
+xclip -o -selection clipboard >"$work/copied.txt" || fail "Copy put nothing on the clipboard"
+printf 'Name;Age;\r\nAnn;34;\r\n' >"$work/expected-copy.txt"
+cmp -s "$work/copied.txt" "$work/expected-copy.txt" ||
+    fail "copied: $(od -c "$work/copied.txt" | head -n 5)"
+xdotool windowfocus --sync "$(other_window)"
+xdotool key Return
+wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Cellwright$' | grep -vxq '$window'" ||
+    fail "the confirmation did not close"
+program_running || fail "the program ended after Copy"
 
 # Help and About once each through the real menus, each closed again from
 # the keyboard: Esc puts the help window away, Enter presses the about box's

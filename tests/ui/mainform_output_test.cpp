@@ -1,0 +1,362 @@
+// The main window's Settings, Copy and Save commands on the real window: the
+// settings dialog worked while it runs modally, the clipboard, boxes and save
+// dialog answered by the fakes, the file written for real.
+
+#include "settings/registryfilestore.h"
+#include "tests/support/fakeservices.h"
+#include "ui/mainform.h"
+#include "ui/settingsform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using namespace cellwright;
+
+namespace {
+
+const QString kConfirmation = u"Table copied to clipboard."_qs;
+
+QString rows(const QStringList &cells)
+{
+    QString html;
+    for (const QString &cell : cells)
+        html += cell.isNull() ? u"<tr></tr>"_qs : u"<tr><td>"_qs + cell + u"</td></tr>"_qs;
+    return html;
+}
+
+QByteArray readAll(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+template <typename Widget> Widget *control(const QWidget &window, const QString &name)
+{
+    auto *widget = window.findChild<Widget *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+QString checkedRadio(const QWidget &dialog)
+{
+    for (const QRadioButton *radio : dialog.findChildren<QRadioButton *>()) {
+        if (radio->isChecked())
+            return radio->objectName();
+    }
+    return {};
+}
+
+} // namespace
+
+class MainFormOutputTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void settingsCommand_data();
+    void settingsCommand();
+    void delimiterOutlivesRestart();
+    void copyPlacesEveryLineWhole_data();
+    void copyPlacesEveryLineWhole();
+    void copyConfirmsUnlessSwitchedOff();
+    void saveWritesEveryLine();
+    void saveCancelledTouchesNothing();
+    void saveErrorReachesErrorBox();
+
+private:
+    void openWindow();
+    void convert(const QString &html);
+    // Chooses Options, Settings... and works the dialog once it is open;
+    // a dialog that the actions leave open is closed with Cancel.
+    void runSettings(const std::function<void(ui::TsettingsForm &)> &actions);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<settings::RegistryFileStore> m_store;
+    std::unique_ptr<testing::FakeServices> m_services;
+    std::unique_ptr<ui::TmainForm> m_window;
+};
+
+void MainFormOutputTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_store = std::make_unique<settings::RegistryFileStore>(
+        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
+    m_services = std::make_unique<testing::FakeServices>();
+    openWindow();
+}
+
+void MainFormOutputTest::cleanup()
+{
+    m_window.reset();
+    m_services.reset();
+    m_store.reset();
+    m_folder.reset();
+}
+
+void MainFormOutputTest::openWindow()
+{
+    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void MainFormOutputTest::convert(const QString &html)
+{
+    auto *input = control<QPlainTextEdit>(*m_window, u"inputMemo"_qs);
+    input->setPlainText(html);
+    QTest::mouseClick(control<QPushButton>(*m_window, u"goButton"_qs), Qt::LeftButton);
+}
+
+void MainFormOutputTest::runSettings(const std::function<void(ui::TsettingsForm &)> &actions)
+{
+    QTimer::singleShot(0, m_window.get(), [actions] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<ui::TsettingsForm *>(modal);
+        if (dialog) {
+            dialog->activateWindow();
+            if (QTest::qWaitForWindowActive(dialog))
+                actions(*dialog);
+        }
+        if (modal && modal->isVisible())
+            modal->close();
+    });
+    control<QAction>(*m_window, u"Settings1"_qs)->trigger();
+}
+
+void MainFormOutputTest::settingsCommand_data()
+{
+    QTest::addColumn<QByteArray>("delimiter");
+    QTest::addColumn<QString>("clickRadio"); // empty: none
+    QTest::addColumn<QString>("typeText");   // null: leave the box alone; empty: empty it
+    QTest::addColumn<bool>("toggleCheckBox");
+    QTest::addColumn<QString>("finish"); // ok, cancel, close box
+    QTest::addColumn<QByteArray>("newDelimiter");
+    QTest::addColumn<bool>("newDisCopyConf");
+    QTest::addColumn<QString>("radioNextTime");
+    QTest::addColumn<QString>("boxNextTime");
+
+    const QString none;
+    // clang-format off
+    QTest::addRow("semicolon, OK unchanged")
+        << QByteArray(";") << none << none << false << u"ok"_qs
+        << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;
+    QTest::addRow("empty, OK unchanged")
+        << QByteArray() << none << none << false << u"ok"_qs
+        << QByteArray() << false << u"RadioDelimiter"_qs << u""_qs;
+    QTest::addRow("tab chosen")
+        << QByteArray(";") << u"RadioTab"_qs << none << false << u"ok"_qs
+        << QByteArray("\t") << false << u"RadioTab"_qs << u""_qs;
+    QTest::addRow("pipe chosen")
+        << QByteArray(";") << u"RadioPipe"_qs << none << false << u"ok"_qs
+        << QByteArray("|") << false << u"RadioPipe"_qs << u""_qs;
+    QTest::addRow("custom semicolon is the semicolon next time")
+        << QByteArray("|") << u"RadioDelimiter"_qs << u";"_qs << false << u"ok"_qs
+        << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;
+    QTest::addRow("semicolon and blank stays custom")
+        << QByteArray(";") << u"RadioDelimiter"_qs << u"; "_qs << false << u"ok"_qs
+        << QByteArray("; ") << false << u"RadioDelimiter"_qs << u"; "_qs;
+    QTest::addRow("text typed while semicolon stays checked is dropped")
+        << QByteArray(";") << none << u"abc"_qs << false << u"ok"_qs
+        << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;
+    QTest::addRow("custom box emptied")
+        << QByteArray("::") << none << u""_qs << false << u"ok"_qs
+        << QByteArray() << false << u"RadioDelimiter"_qs << u""_qs;
+    QTest::addRow("only the check box changed")
+        << QByteArray("|") << none << none << true << u"ok"_qs
+        << QByteArray("|") << true << u"RadioPipe"_qs << u""_qs;
+    QTest::addRow("changes, then Cancel")
+        << QByteArray(";") << u"RadioDelimiter"_qs << u"x"_qs << true << u"cancel"_qs
+        << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;
+    QTest::addRow("changes, then the close box")
+        << QByteArray(";") << u"RadioTab"_qs << none << true << u"close box"_qs
+        << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;
+    // clang-format on
+}
+
+void MainFormOutputTest::settingsCommand()
+{
+    QFETCH(QByteArray, delimiter);
+    QFETCH(QString, clickRadio);
+    QFETCH(QString, typeText);
+    QFETCH(bool, toggleCheckBox);
+    QFETCH(QString, finish);
+    QFETCH(QByteArray, newDelimiter);
+    QFETCH(bool, newDisCopyConf);
+    QFETCH(QString, radioNextTime);
+    QFETCH(QString, boxNextTime);
+
+    m_window->settings() = settings::Settings{delimiter.toStdString(), false};
+    runSettings([&](ui::TsettingsForm &dialog) {
+        if (!clickRadio.isEmpty())
+            QTest::mouseClick(control<QRadioButton>(dialog, clickRadio), Qt::LeftButton);
+        if (!typeText.isNull()) {
+            auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(edit, Qt::Key_Delete);
+            QTest::keyClicks(edit, typeText);
+        }
+        if (toggleCheckBox)
+            QTest::mouseClick(control<QCheckBox>(dialog, u"copyConfCheckBox"_qs), Qt::LeftButton);
+        if (finish == u"ok")
+            QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
+        else if (finish == u"cancel")
+            QTest::mouseClick(control<QPushButton>(dialog, u"cancelButton"_qs), Qt::LeftButton);
+        else
+            dialog.close();
+    });
+
+    QCOMPARE(QByteArray::fromStdString(m_window->settings().delimiter), newDelimiter);
+    QCOMPARE(m_window->settings().disCopyConf, newDisCopyConf);
+    QCOMPARE(m_window->findChildren<ui::TsettingsForm *>().size(), 0); // destroyed
+
+    // The next showing is filled anew from the settings.
+    QString radio;
+    QString box;
+    runSettings([&](ui::TsettingsForm &dialog) {
+        radio = checkedRadio(dialog);
+        box = control<QLineEdit>(dialog, u"delimiterEdit"_qs)->text();
+    });
+    QCOMPARE(radio, radioNextTime);
+    QCOMPARE(box, boxNextTime);
+
+    // The new delimiter applies from the next Convert on.
+    convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
+    const QString d = QString::fromUtf8(newDelimiter);
+    QCOMPARE(control<QPlainTextEdit>(*m_window, u"outputMemo"_qs)->toPlainText(),
+             u"a"_qs + d + u"b"_qs + d + u"\n"_qs);
+}
+
+// Choose Tab, end the program, start it again: the choice is there.
+void MainFormOutputTest::delimiterOutlivesRestart()
+{
+    runSettings([](ui::TsettingsForm &dialog) {
+        QTest::mouseClick(control<QRadioButton>(dialog, u"RadioTab"_qs), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
+    });
+    m_window.reset(); // saves the settings
+    m_store = std::make_unique<settings::RegistryFileStore>(
+        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
+    openWindow();
+
+    QString radio;
+    runSettings([&](ui::TsettingsForm &dialog) { radio = checkedRadio(dialog); });
+    convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
+
+    QCOMPARE(radio, u"RadioTab"_qs);
+    QCOMPARE(control<QPlainTextEdit>(*m_window, u"outputMemo"_qs)->toPlainText(), u"a\tb\t\n"_qs);
+    QCOMPARE(m_services->boxes.errors, QStringList{});
+}
+
+void MainFormOutputTest::copyPlacesEveryLineWhole_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("clipboard");
+
+    const QString x299(299, u'x');
+    const QString x4999(4999, u'x');
+    QTest::addRow("two lines") << rows({u"a"_qs, u"b"_qs}) << u"a;\r\nb;\r\n"_qs;
+    QTest::addRow("empty line in the middle")
+        << rows({u"a"_qs, QString(), u"b"_qs}) << u"a;\r\n\r\nb;\r\n"_qs;
+    QTest::addRow("300-character line whole") << rows({x299, u"b"_qs}) << x299 + u";\r\nb;\r\n"_qs;
+    QTest::addRow("5000-character lines whole")
+        << rows({x4999, x4999}) << x4999 + u";\r\n"_qs + x4999 + u";\r\n"_qs;
+    QTest::addRow("no lines") << u"<p>no table</p>"_qs << QString();
+}
+
+void MainFormOutputTest::copyPlacesEveryLineWhole()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, clipboard);
+    convert(html);
+    m_services->clipboard.text = u"held before"_qs;
+
+    QTest::mouseClick(control<QPushButton>(*m_window, u"copyButton"_qs), Qt::LeftButton);
+
+    QCOMPARE(m_services->clipboard.setCount, 1);
+    QCOMPARE(m_services->clipboard.text, clipboard);
+    QCOMPARE(m_services->boxes.messages, QStringList{kConfirmation});
+}
+
+void MainFormOutputTest::copyConfirmsUnlessSwitchedOff()
+{
+    convert(rows({u"a"_qs}));
+    QString clipboardWhileConfirming;
+    m_services->boxes.onMessage = [&](const QString &) {
+        clipboardWhileConfirming = m_services->clipboard.text;
+    };
+    auto *copyButton = control<QPushButton>(*m_window, u"copyButton"_qs);
+
+    QTest::mouseClick(copyButton, Qt::LeftButton);
+    m_window->settings().disCopyConf = true;
+    QTest::mouseClick(copyButton, Qt::LeftButton);
+
+    QCOMPARE(m_services->clipboard.setCount, 2);
+    QCOMPARE(m_services->boxes.messages, QStringList{kConfirmation}); // the first copy only
+    QCOMPARE(clipboardWhileConfirming, u"a;\r\n"_qs); // the text is placed before it
+}
+
+void MainFormOutputTest::saveWritesEveryLine()
+{
+    const QString target = m_folder->filePath(u"table"_qs);
+    m_services->saveDialog.answer = target;
+    convert(rows({u"a"_qs, QString(4999, u'x')}));
+
+    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+
+    QCOMPARE(readAll(target), "a;\r\n" + QByteArray(4999, 'x') + ";\r\n");
+    QCOMPARE(m_services->boxes.messages, QStringList{}); // a save is not confirmed
+    QCOMPARE(m_services->boxes.errors, QStringList{});
+}
+
+void MainFormOutputTest::saveCancelledTouchesNothing()
+{
+    const QString folder = m_folder->filePath(u"out"_qs); // apart from the settings file
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = folder + u"/table.txt"_qs;
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    convert(rows({u"a"_qs}));
+
+    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger(); // the fake cancels
+
+    QCOMPARE(m_services->saveDialog.askCount, 1);
+    QCOMPARE(readAll(target), QByteArray("old"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{u"table.txt"_qs}));
+    QCOMPARE(m_services->boxes.messages, QStringList{});
+    QCOMPARE(m_services->boxes.errors, QStringList{});
+}
+
+void MainFormOutputTest::saveErrorReachesErrorBox()
+{
+    m_services->saveDialog.answer = m_folder->filePath(u"missing/table.txt"_qs);
+    convert(rows({u"a"_qs}));
+
+    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+
+    QCOMPARE(m_services->boxes.errors, QStringList{u"Invalid filename"_qs});
+}
+
+QTEST_MAIN(MainFormOutputTest)
+#include "mainform_output_test.moc"
