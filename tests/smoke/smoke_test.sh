@@ -2,7 +2,7 @@
 # Runs the real program under Xvfb as a user would: types a small table into
 # the input area, clicks Convert, reads the output back through the clipboard,
 # copies it with the Copy button and reads that back from another program,
-# opens and closes Help and About through the menus,
+# opens and closes Help, About and the settings dialog through the menus,
 # leaves through File, Exit, and checks the exit code and the saved settings.
 #
 # Usage: smoke_test.sh PROGRAM
@@ -123,9 +123,10 @@ wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Cellwright$' | grep
     fail "the confirmation did not close"
 program_running || fail "the program ended after Copy"
 
-# Help and About once each through the real menus, each closed again from
-# the keyboard: Esc puts the help window away, Enter presses the about box's
-# default OK button.
+# Help, About and Options, Settings... once each through the real menus,
+# each closed again from the keyboard: Esc puts the help window away, Enter
+# presses the default OK button of the about box and of the settings dialog
+# (which keeps the semicolon checked at its filling).
 visible_window() {
     xdotool search --onlyvisible --name "$1" | head -n 1
 }
@@ -159,6 +160,7 @@ open_and_close() {
 # bears the same caption, is not.
 open_and_close alt+h h '^Cellwright Help$' Escape 600 "Help, Help"
 open_and_close alt+h a '^About$' Return 200 "Help, About"
+open_and_close alt+o s '^Settings$' Return 200 "Options, Settings..."
 xdotool windowfocus --sync "$window"
 
 # File, Exit.
