@@ -3,6 +3,7 @@
 #include "services/errorboundary.h"
 #include "ui_settingsform.h"
 
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -12,6 +13,20 @@ namespace {
 const std::string kSemicolon = ";";
 const std::string kTab = "\t";
 const std::string kPipe = "|";
+
+// The design's font is narrower than the desktop's sans serif. Rather than
+// cut a caption off, its letters are set closer, down to three quarters of
+// their width; the control keeps the design's size.
+void condenseToFit(QAbstractButton &button)
+{
+    QFont font = button.font();
+    for (int stretch = QFont::Unstretched;
+         button.sizeHint().width() > button.width() && stretch > QFont::ExtraCondensed;) {
+        stretch -= 5;
+        font.setStretch(stretch);
+        button.setFont(font);
+    }
+}
 } // namespace
 
 TsettingsForm::TsettingsForm(const settings::Settings &settings, services::ErrorBoundary &boundary,
@@ -25,6 +40,13 @@ TsettingsForm::TsettingsForm(const settings::Settings &settings, services::Error
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    // The group boxes draw their caption on an etched frame line, as the
+    // design has them; drawn above the frame, the caption would push the
+    // line through the first radio button, which sits 16 pixels down.
+    setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 2px groove palette(midlight); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
+    condenseToFit(*m_ui->copyConfCheckBox);
 
     // Of the radio group only the checked button is a tab stop, as in the
     // design's platform; Qt would otherwise enter the group at its first

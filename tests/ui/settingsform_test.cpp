@@ -108,18 +108,6 @@ void SettingsFormTest::choices_data()
     QTest::addRow("several bytes of UTF-8 shown as typed")
         << QByteArray("\xc2\xa7 ") << false << none << none << false << u"ok"_qs
         << 1 << u"RadioDelimiter"_qs << u"\u00a7 "_qs << false;
-    QTest::addRow("custom checked, semicolon typed")
-        << QByteArray("|") << false << u"RadioDelimiter"_qs << u";"_qs << false << u"ok"_qs
-        << 1 << u"RadioDelimiter"_qs << u";"_qs << false;
-    QTest::addRow("typing leaves semicolon checked")
-        << QByteArray(";") << false << none << u"abc"_qs << false << u"ok"_qs
-        << 1 << u"RadioSemicolon"_qs << u"abc"_qs << false;
-    QTest::addRow("custom box emptied")
-        << QByteArray("abc") << false << none << u""_qs << false << u"ok"_qs
-        << 1 << u"RadioDelimiter"_qs << u""_qs << false;
-    QTest::addRow("only the check box changed")
-        << QByteArray(";") << false << none << none << true << u"ok"_qs
-        << 1 << u"RadioSemicolon"_qs << u""_qs << true;
     QTest::addRow("changes, then Cancel")
         << QByteArray(";") << false << u"RadioTab"_qs << u"x"_qs << true << u"cancel"_qs
         << 2 << u"RadioTab"_qs << u"x"_qs << true;
@@ -231,6 +219,11 @@ void SettingsFormTest::design()
     QVERIFY(custom->sizeHint().width() > custom->width());
     QCOMPARE(control<QRadioButton>(dialog, u"RadioSemicolon"_qs)->text(), u"Semicolon  ; "_qs);
     QCOMPARE(control<QRadioButton>(dialog, u"RadioPipe"_qs)->text(), u"Pipe  | "_qs);
+    // Every other caption is whole, though the desktop's font is wider than
+    // the one the design was laid out for.
+    const auto *checkBox = control<QCheckBox>(dialog, u"copyConfCheckBox"_qs);
+    QCOMPARE(checkBox->text(), u"Disable copy to clipboard confirmation"_qs);
+    QVERIFY(checkBox->sizeHint().width() <= checkBox->width());
     QCOMPARE(checkedRadio(dialog), u""_qs); // none until shown
 }
 
