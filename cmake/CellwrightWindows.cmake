@@ -1,7 +1,7 @@
 # What a Windows build needs beyond the common options: the manifest that
-# makes UTF-8 the active code page of every program, and, when it is
-# cross-compiled here with MinGW, GoogleTest built from source and wine as
-# the runner of the tests.
+# makes UTF-8 the active code page of every program, the window program's
+# resources, and, when it is cross-compiled here with MinGW, CLI11 and
+# GoogleTest for the target and wine as the runner of the tests.
 
 enable_language(RC)
 set(CELLWRIGHT_WINDOWS_RESOURCES ${PROJECT_SOURCE_DIR}/resources/windows)
@@ -101,8 +101,8 @@ add_subdirectory(${CELLWRIGHT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest 
 # find_package(GTest) does.
 
 # The tests run under wine, in a prefix of this build's own, never in the
-# user's ~/.wine. 64-bit only: a 32-bit build would need
-# wine32 from a multiarch setup.
+# user's ~/.wine. 64-bit only: a 32-bit build would need wine32 from a
+# multiarch setup.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     find_program(CELLWRIGHT_WINE wine)
 endif()
