@@ -5,11 +5,8 @@ namespace cellwright {
 namespace {
 std::string quoted(std::string_view text)
 {
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '\'';
-    result += text;
-    result += '\'';
+    std::string result(text.size() + 2, '\'');
+    text.copy(result.data() + 1, text.size());
     return result;
 }
 } // namespace
