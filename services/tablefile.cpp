@@ -162,7 +162,11 @@ int inOutErrorCode(int posixError) noexcept
     case EROFS:
         return 5;
     case ENOSPC:
-        return 112;
+        return 112; // the disk-full code of the Windows numbering the codes follow
+    case EIO:
+        // Its number, 5, is the access-denied code; a device error is the
+        // Windows numbering's 1117 (shown as "I/O error 1117").
+        return 1117;
     default:
         return posixError;
     }

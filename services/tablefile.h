@@ -20,7 +20,7 @@ void writeTableFile(const QString &fileName, const QStringList &lines);
 
 // The code an EInOutError reports a POSIX error under: a missing folder 3,
 // no permission or a read-only file system 5, too many open files 4, a full
-// disk 112, anything else the errno number itself.
+// disk 112, a device error 1117, anything else the errno number itself.
 int inOutErrorCode(int posixError) noexcept;
 
 } // namespace cellwright::services

@@ -5,10 +5,14 @@
 #include "tests/support/fakeservices.h"
 
 #include <QTest>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
 using namespace cellwright;
+
+// Handlers are rows of the tables below.
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class ErrorBoundaryTest : public QObject
 {
@@ -84,8 +88,6 @@ private slots:
         QCOMPARE(boxes.errors, QStringList{QStringLiteral("Out of memory")});
     }
 };
-
-Q_DECLARE_METATYPE(std::function<void()>)
 
 QTEST_MAIN(ErrorBoundaryTest)
 #include "errorboundary_test.moc"

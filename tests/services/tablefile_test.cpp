@@ -381,6 +381,8 @@ void TableFileTest::errorCodes_data()
     QTest::addRow("process out of descriptors") << EMFILE << 4 << u"Too many open files"_qs;
     QTest::addRow("system out of descriptors") << ENFILE << 4 << u"Too many open files"_qs;
     QTest::addRow("full disk") << ENOSPC << 112 << u"I/O error 112"_qs;
+    // EIO's own number would read as "File access denied".
+    QTest::addRow("device error") << EIO << 1117 << u"I/O error 1117"_qs;
     QTest::addRow("anything else") << EISDIR << EISDIR << u"I/O error %1"_qs.arg(EISDIR);
 }
 
