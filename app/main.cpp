@@ -30,9 +30,11 @@ QIcon programIcon()
 // The windows are laid out in pixels for 8-point text 13 pixels high. The
 // desktop's own font is often larger and would cut captions off; an 8-point
 // sans serif fits every caption, and grows with the screen's resolution.
+// Liberation Sans is the narrowest common one, closest to the designs' font;
+// without it, any sans serif stands in.
 QFont designFont()
 {
-    QFont font(QStringLiteral("DejaVu Sans"), 8);
+    QFont font(QStringLiteral("Liberation Sans"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
@@ -63,6 +65,12 @@ int main(int argc, char *argv[])
     app.setProperty("helpFile", QStringLiteral("Cellwright.hlp"));
     QApplication::setWindowIcon(programIcon());
     QApplication::setFont(designFont());
+    // Group boxes draw their caption on an etched frame line, as the designs
+    // have them; drawn above the frame, the caption would push the line into
+    // the controls placed 16 pixels below the box's top.
+    app.setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 2px groove palette(midlight); margin-top: 6px; }"
+        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
 
     services::QtMessageBoxes boxes;
     services::QtClipboard clipboard;

@@ -27,6 +27,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${CELLWRIGHT_HOME_PAGE_URL}")
 # here: Qt's platform plugins (the X11 and Wayland connection) and the icon
 # theme the icons are installed into.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, hicolor-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, hicolor-icon-theme, fonts-liberation2")
 
 include(CPack)

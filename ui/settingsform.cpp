@@ -40,12 +40,6 @@ TsettingsForm::TsettingsForm(const settings::Settings &settings, services::Error
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    // The group boxes draw their caption on an etched frame line, as the
-    // design has them; drawn above the frame, the caption would push the
-    // line through the first radio button, which sits 16 pixels down.
-    setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 2px groove palette(midlight); margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
     condenseToFit(*m_ui->copyConfCheckBox);
 
     // Of the radio group only the checked button is a tab stop, as in the
