@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -73,23 +75,65 @@ private:
     std::string m_buffer;
 };
 
-// Pages of many megabytes are worth mapping in large pages: each small page
-// of a fresh buffer costs the kernel a fault, which is most of the time a
-// conversion of a large file would otherwise take.
-void adviseLargePages([[maybe_unused]] std::string &buffer)
+// The bytes of one input, in a buffer that is not filled with zeros first:
+// on pages of many megabytes that would be a pass of its own.
+class InputBytes
 {
+public:
+    char *data() noexcept { return m_data.get(); }
+    std::size_t size() const noexcept { return m_size; }
+
+    void clear() noexcept { m_size = 0; }
+
+    // Room for at least capacity bytes, keeping what is there.
+    void reserve(std::size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        adviseLargePages(larger.get(), capacity);
+        if (m_size != 0)
+            std::memcpy(larger.get(), m_data.get(), m_size);
+        m_data = std::move(larger);
+        m_capacity = capacity;
+    }
+
+    // Reads what the file still holds, growing as needed.
+    void readRest(std::FILE *file)
+    {
+        for (;;) {
+            if (m_size == m_capacity)
+                reserve(std::max<std::size_t>(2 * m_capacity, std::size_t{1} << 16));
+            const std::size_t got = std::fread(m_data.get() + m_size, 1, m_capacity - m_size, file);
+            m_size += got;
+            if (got == 0)
+                return;
+        }
+    }
+
+private:
+    // Buffers of many megabytes are worth mapping in large pages: each small
+    // page of a fresh buffer costs the kernel a fault, which was most of the
+    // time a large file's conversion took.
+    static void adviseLargePages([[maybe_unused]] char *data, [[maybe_unused]] std::size_t size)
+    {
 #if defined(__linux__)
-    constexpr std::uintptr_t kPage = 4096;
-    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kPage - 1);
-    if (last > first + (std::uintptr_t{2} << 20))
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+        constexpr std::uintptr_t kPage = 4096;
+        const auto begin = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
+        const std::uintptr_t last = (begin + size) & ~(kPage - 1);
+        if (last > first + (std::uintptr_t{2} << 20))
+            madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 #endif
-}
+    }
+
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 // The whole of a file, or of standard input for "-", as bytes.
-bool readAll(const std::string &name, std::string &bytes, std::string &reason)
+bool readAll(const std::string &name, InputBytes &bytes, std::string &reason)
 {
     const bool isStdin = name == "-";
     std::FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "rb");
@@ -102,17 +146,10 @@ bool readAll(const std::string &name, std::string &bytes, std::string &reason)
     if (!isStdin && std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         std::rewind(file);
-        if (size > 0) {
-            bytes.reserve(static_cast<std::size_t>(size));
-            adviseLargePages(bytes);
-            bytes.resize(static_cast<std::size_t>(size));
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-        }
+        if (size > 0)
+            bytes.reserve(static_cast<std::size_t>(size) + 1); // + 1 to see the end at once
     }
-    char block[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.append(block, got);
+    bytes.readRest(file);
     const bool failed = std::ferror(file) != 0;
     if (failed)
         reason = std::strerror(errno);
@@ -173,7 +210,7 @@ int main(int argc, char **argv)
     LineWriter writer(crlf ? "\r\n" : "\n");
     int exitCode = Done;
     try {
-        std::string input;
+        InputBytes input;
         for (const std::string &name : files) {
             std::string reason;
             if (!readAll(name, input, reason)) {
@@ -186,7 +223,7 @@ int main(int argc, char **argv)
             cellwright::engine::TableConverter converter(
                 delimiter, [&](std::string_view line) { writer.writeLine(line); },
                 [](std::string_view) {}); // spanning cells are not announced here
-            converter.convertInPlace(std::move(input));
+            converter.convertInPlace(input.data(), input.size());
         }
         writer.flush();
     } catch (const OutputError &error) {

@@ -636,30 +636,27 @@ TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNo
 void TableConverter::convert(std::string_view input)
 {
     joinLinesInto(input, m_text);
-    convertOwnText(m_text);
+    convertOwnText(m_text.data(), m_text.size());
 }
 
-void TableConverter::convertInPlace(std::string &&input)
+void TableConverter::convertInPlace(char *input, std::size_t size)
 {
-    // The input's own buffer becomes the working text: no second copy.
-    m_text = std::move(input);
-    m_text.resize(removeLineBreaks(m_text.data(), m_text.size(), m_text.data(), true));
-    convertOwnText(m_text);
+    convertOwnText(input, removeLineBreaks(input, size, input, true));
 }
 
 void TableConverter::convertWorkingText(std::string_view text)
 {
     m_text.assign(text);
-    convertOwnText(m_text);
+    convertOwnText(m_text.data(), m_text.size());
 }
 
-void TableConverter::convertOwnText(std::string &text)
+void TableConverter::convertOwnText(char *text, std::size_t size)
 {
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string &line = m_line;
-    markerPass(text.data(), text.size(), 'r', [&](char *row, std::size_t size, bool) {
+    markerPass(text, size, 'r', [&](char *row, std::size_t rowSize, bool) {
         line.clear();
-        appendRowLine(row, size, line);
+        appendRowLine(row, rowSize, line);
         m_sink(line);
     });
 }

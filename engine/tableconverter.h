@@ -57,8 +57,9 @@ public:
     // lines handed over before it stay handed over. Every run has the whole
     // span padding allowance.
     void convert(std::string_view input);
-    // The same for an input the caller gives away, which saves a copy.
-    void convertInPlace(std::string &&input);
+    // The same in the caller's own buffer, which saves a copy: the run
+    // rearranges the bytes, and they mean nothing afterwards.
+    void convertInPlace(char *input, std::size_t size);
 
     // The row pass over a text that is already joined.
     void convertWorkingText(std::string_view text);
@@ -73,7 +74,7 @@ public:
     std::string CleanCell(std::string_view cell);
 
 private:
-    void convertOwnText(std::string &text);
+    void convertOwnText(char *text, std::size_t size);
     void appendRowLine(char *row, std::size_t size, std::string &line);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 

@@ -19,7 +19,10 @@ inline LiteralResult engineConvert(std::string_view input, std::string_view deli
         [&](std::string_view text) { result.notices.emplace_back(text); });
     try {
         if (inPlace)
-            converter.convertInPlace(std::string(input));
+        {
+            std::string buffer(input);
+            converter.convertInPlace(buffer.data(), buffer.size());
+        }
         else
             converter.convert(input);
     } catch (const Exception &error) {
