@@ -30,8 +30,7 @@ public:
     bool valueExists(std::string_view name) override
     {
         return RegQueryValueExA(m_key, std::string(name).c_str(), nullptr, nullptr, nullptr,
-                                nullptr)
-               == ERROR_SUCCESS;
+                                nullptr) == ERROR_SUCCESS;
     }
 
     std::string readText(std::string_view name) override
@@ -40,17 +39,16 @@ public:
         DWORD size = 0;
         // An empty value, or one whose size cannot be had, is the empty text,
         // whatever its type.
-        if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, nullptr, nullptr, &size)
-                != ERROR_SUCCESS
-            || size == 0)
+        if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, nullptr, nullptr, &size) !=
+                ERROR_SUCCESS ||
+            size == 0)
             return {};
 
         std::string data(size, '\0');
         DWORD type = REG_NONE;
         DWORD read = size;
         if (RegQueryValueExA(m_key, valueName.c_str(), nullptr, &type,
-                             reinterpret_cast<BYTE *>(data.data()), &read)
-            != ERROR_SUCCESS)
+                             reinterpret_cast<BYTE *>(data.data()), &read) != ERROR_SUCCESS)
             throw ERegistryException::failedToGetData(name);
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw ERegistryException::invalidDataType(name);
@@ -70,8 +68,8 @@ public:
         DWORD type = REG_NONE;
         DWORD size = sizeof bytes;
         // More than 4 bytes fails here with ERROR_MORE_DATA, whatever the type.
-        if (RegQueryValueExA(m_key, std::string(name).c_str(), nullptr, &type, bytes, &size)
-            != ERROR_SUCCESS)
+        if (RegQueryValueExA(m_key, std::string(name).c_str(), nullptr, &type, bytes, &size) !=
+            ERROR_SUCCESS)
             throw ERegistryException::failedToGetData(name);
         if (type != REG_DWORD)
             throw ERegistryException::invalidDataType(name);
@@ -99,8 +97,7 @@ private:
     void setValue(std::string_view name, DWORD type, const void *data, DWORD size)
     {
         if (RegSetValueExA(m_key, std::string(name).c_str(), 0, type,
-                           static_cast<const BYTE *>(data), size)
-            != ERROR_SUCCESS)
+                           static_cast<const BYTE *>(data), size) != ERROR_SUCCESS)
             throw ERegistryException::failedToSetData(name);
     }
 

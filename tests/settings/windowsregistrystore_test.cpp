@@ -70,19 +70,18 @@ public:
     std::optional<RawValue> rawValue(std::string_view name) override
     {
         HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, KEY_READ, &key)
-            != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
             return std::nullopt;
         const std::string valueName(name);
         std::optional<RawValue> result;
         DWORD type = REG_NONE;
         DWORD size = 0;
-        if (RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size)
-            == ERROR_SUCCESS) {
+        if (RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size) ==
+            ERROR_SUCCESS) {
             std::string data(size, '\0');
             if (RegQueryValueExA(key, valueName.c_str(), nullptr, &type,
-                                 reinterpret_cast<BYTE *>(data.data()), &size)
-                == ERROR_SUCCESS) {
+                                 reinterpret_cast<BYTE *>(data.data()), &size) == ERROR_SUCCESS) {
                 data.resize(size);
                 result = RawValue{type, std::move(data)};
             }
@@ -115,8 +114,8 @@ private:
     static std::string uniqueKeyPath()
     {
         static std::atomic<unsigned> counter = 0;
-        return "SOFTWARE\\Vardholm\\CellwrightTests\\" + std::to_string(GetCurrentProcessId())
-               + "-" + std::to_string(++counter);
+        return "SOFTWARE\\Vardholm\\CellwrightTests\\" + std::to_string(GetCurrentProcessId()) +
+               "-" + std::to_string(++counter);
     }
 
     HKEY openForWriting()
@@ -133,24 +132,22 @@ private:
     {
         HKEY key = nullptr;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, READ_CONTROL | WRITE_DAC,
-                          &key)
-            != ERROR_SUCCESS)
+                          &key) != ERROR_SUCCESS)
             return Arrangement::impossible("the key cannot be opened to change its access");
 
         if (m_savedSecurity.empty()) {
             DWORD size = 0;
             RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, nullptr, &size);
             m_savedSecurity.resize(size);
-            if (RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, m_savedSecurity.data(), &size)
-                != ERROR_SUCCESS)
+            if (RegGetKeySecurity(key, DACL_SECURITY_INFORMATION, m_savedSecurity.data(), &size) !=
+                ERROR_SUCCESS)
                 m_savedSecurity.clear();
         }
 
         PSECURITY_DESCRIPTOR restricted = nullptr;
         LSTATUS status = ERROR_INVALID_PARAMETER;
-        if (!m_savedSecurity.empty()
-            && ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1,
-                                                                    &restricted, nullptr)) {
+        if (!m_savedSecurity.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorA(
+                                            sddl, SDDL_REVISION_1, &restricted, nullptr)) {
             status = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, restricted);
             LocalFree(restricted);
         }
