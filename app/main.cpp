@@ -8,6 +8,7 @@
 #include "services/qtclipboard.h"
 #include "services/qtmessageboxes.h"
 #include "services/qtsavedialog.h"
+#include "services/screenplacement.h"
 #include "settings/registryfilestore.h"
 #include "ui/mainform.h"
 #include "ui/productinfo.h"
@@ -37,17 +38,6 @@ QFont designFont()
     QFont font(QStringLiteral("Liberation Sans"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
-}
-
-// Centred on the screen, but never left of or above its top-left corner, so
-// that a window larger than the screen keeps its title bar in reach.
-void placeCentred(QWidget &window)
-{
-    const QRect area = window.screen()->availableGeometry();
-    QPoint topLeft = area.center() - QPoint(window.width() / 2, window.height() / 2);
-    topLeft.setX(qMax(topLeft.x(), area.left()));
-    topLeft.setY(qMax(topLeft.y(), area.top()));
-    window.move(topLeft);
 }
 
 } // namespace
@@ -85,7 +75,7 @@ int main(int argc, char *argv[])
     ui::TmainForm window(store, {boxes, clipboard, saveDialog, shell, help});
     saveDialog.setParentWindow(&window);
     window.setWindowIcon(QApplication::windowIcon());
-    placeCentred(window);
+    cellwright::services::centreOnScreen(window);
     window.show();
     return app.exec();
 }

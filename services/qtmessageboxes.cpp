@@ -1,6 +1,7 @@
 #include "services/qtmessageboxes.h"
 
 #include "services/errorboundary.h"
+#include "services/screenplacement.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -98,11 +99,7 @@ void ElidingMessageBox::showEvent(QShowEvent *event)
     const int fitting = area.width() - frame.width();
     if (width() > fitting)
         setFixedWidth(fitting);
-    const QSize outer = size() + frame;
-    QPoint topLeft = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    topLeft.setX(qMax(topLeft.x(), area.left()));
-    topLeft.setY(qMax(topLeft.y(), area.top()));
-    move(topLeft);
+    centreOnScreen(*this);
 }
 
 void QtMessageBoxes::showError(const QString &message)

@@ -3,6 +3,7 @@
 #include "services/errorboundary.h"
 #include "services/shellopener.h"
 #include "ui/productinfo.h"
+#include "services/screenplacement.h"
 #include "ui_aboutform.h"
 
 #include <QKeyEvent>
@@ -66,7 +67,7 @@ void TaboutForm::showEvent(QShowEvent *event)
     // minimising), not from the box being shown.
     if (event->spontaneous())
         return;
-    centreOnScreen();
+    services::centreOnScreen(*this);
     m_boundary.run([this] { FormShow(); });
 }
 
@@ -116,16 +117,6 @@ void TaboutForm::URLLabelClick()
 void TaboutForm::EmailLabelClick()
 {
     m_shell.open(u"mailto:" + product::contactEmail.toString());
-}
-
-void TaboutForm::centreOnScreen()
-{
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 } // namespace cellwright::ui

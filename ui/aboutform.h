@@ -35,7 +35,6 @@ private:
     void URLLabelClick();
     void EmailLabelClick();
     void placeLabels();
-    void centreOnScreen();
 
     std::unique_ptr<Ui::aboutForm> m_ui;
     services::ShellOpener &m_shell;

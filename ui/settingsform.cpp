@@ -1,6 +1,7 @@
 #include "ui/settingsform.h"
 
 #include "services/errorboundary.h"
+#include "services/screenplacement.h"
 #include "ui_settingsform.h"
 
 #include <QAbstractButton>
@@ -104,7 +105,7 @@ void TsettingsForm::showEvent(QShowEvent *event)
     // minimising), not from the dialog being shown.
     if (event->spontaneous())
         return;
-    centreOnScreen();
+    services::centreOnScreen(*this);
     m_boundary.run([this] { FormShow(); });
 }
 
@@ -143,16 +144,6 @@ void TsettingsForm::dropFromZeroCharacter()
     const qsizetype zero = text.indexOf(QChar(u'\0'));
     if (zero >= 0)
         m_ui->delimiterEdit->setText(text.left(zero));
-}
-
-void TsettingsForm::centreOnScreen()
-{
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    if (!screen)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
 }
 
 } // namespace cellwright::ui

@@ -56,7 +56,6 @@ protected:
 private:
     void FormShow();
     void dropFromZeroCharacter();
-    void centreOnScreen();
 
     std::unique_ptr<Ui::settingsForm> m_ui;
     const settings::Settings m_settings;

@@ -4,6 +4,7 @@
 
 #include "settings/registryfilestore.h"
 #include "tests/support/fakeservices.h"
+#include "tests/support/settingsdialogdriver.h"
 #include "ui/mainform.h"
 #include "ui/settingsform.h"
 
@@ -24,6 +25,8 @@
 #include <memory>
 
 using namespace cellwright;
+using cellwright::testing::checkedRadio;
+using cellwright::testing::control;
 
 namespace {
 
@@ -41,23 +44,6 @@ QByteArray readAll(const QString &fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-template <typename Widget> Widget *control(const QWidget &window, const QString &name)
-{
-    auto *widget = window.findChild<Widget *>(name);
-    if (!widget)
-        qFatal("no control %s", qPrintable(name));
-    return widget;
-}
-
-QString checkedRadio(const QWidget &dialog)
-{
-    for (const QRadioButton *radio : dialog.findChildren<QRadioButton *>()) {
-        if (radio->isChecked())
-            return radio->objectName();
-    }
-    return {};
 }
 
 } // namespace
@@ -206,23 +192,7 @@ void MainFormOutputTest::settingsCommand()
 
     m_window->settings() = settings::Settings{delimiter.toStdString(), false};
     runSettings([&](ui::TsettingsForm &dialog) {
-        if (!clickRadio.isEmpty())
-            QTest::mouseClick(control<QRadioButton>(dialog, clickRadio), Qt::LeftButton);
-        if (!typeText.isNull()) {
-            auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(edit, Qt::Key_Delete);
-            QTest::keyClicks(edit, typeText);
-        }
-        if (toggleCheckBox)
-            QTest::mouseClick(control<QCheckBox>(dialog, u"copyConfCheckBox"_qs), Qt::LeftButton);
-        if (finish == u"ok")
-            QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
-        else if (finish == u"cancel")
-            QTest::mouseClick(control<QPushButton>(dialog, u"cancelButton"_qs), Qt::LeftButton);
-        else
-            dialog.close();
+        testing::actOnSettingsDialog(dialog, {clickRadio, typeText, toggleCheckBox, finish});
     });
 
     QCOMPARE(QByteArray::fromStdString(m_window->settings().delimiter), newDelimiter);

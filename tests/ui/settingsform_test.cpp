@@ -4,6 +4,7 @@
 #include "services/errorboundary.h"
 #include "settings/settings.h"
 #include "tests/support/fakeservices.h"
+#include "tests/support/settingsdialogdriver.h"
 #include "ui/settingsform.h"
 
 #include <QApplication>
@@ -19,29 +20,13 @@
 
 using cellwright::settings::Settings;
 using cellwright::ui::TsettingsForm;
+using cellwright::testing::checkedRadio;
+using cellwright::testing::control;
 
 namespace {
 
 // What a test's actions report when they leave the dialog open.
 constexpr int kStillOpen = -1;
-
-template <typename Widget> Widget *control(const QDialog &dialog, const QString &name)
-{
-    auto *widget = dialog.findChild<Widget *>(name);
-    if (!widget)
-        qFatal("no control %s", qPrintable(name));
-    return widget;
-}
-
-QString checkedRadio(const TsettingsForm &dialog)
-{
-    QString checked;
-    for (const QRadioButton *radio : dialog.findChildren<QRadioButton *>()) {
-        if (radio->isChecked())
-            checked += (checked.isEmpty() ? u""_qs : u","_qs) + radio->objectName();
-    }
-    return checked;
-}
 
 // Runs the dialog with exec(), as Settings1Click does, and acts on it once it
 // is shown. Actions that leave it open get it closed with kStillOpen.
@@ -140,26 +125,8 @@ void SettingsFormTest::choices()
     TsettingsForm dialog(Settings{delimiter.toStdString(), disCopyConf}, m_boundary, &owner);
     auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
     const int modalResult = execWith(dialog, [&] {
-        if (!clickRadio.isEmpty())
-            QTest::mouseClick(control<QRadioButton>(dialog, clickRadio), Qt::LeftButton);
-        if (!typeText.isNull()) {
-            edit->setFocus();
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(edit, Qt::Key_Delete);
-            QTest::keyClicks(edit, typeText);
-        }
-        if (toggleCheckBox)
-            QTest::mouseClick(control<QCheckBox>(dialog, u"copyConfCheckBox"_qs), Qt::LeftButton);
-        if (finish == u"ok")
-            QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
-        else if (finish == u"cancel")
-            QTest::mouseClick(control<QPushButton>(dialog, u"cancelButton"_qs), Qt::LeftButton);
-        else if (finish == u"close box")
-            dialog.close();
-        else if (finish == u"Esc")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        else if (finish == u"Enter")
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        cellwright::testing::actOnSettingsDialog(dialog,
+                                                 {clickRadio, typeText, toggleCheckBox, finish});
     });
 
     QCOMPARE(modalResult, result);
