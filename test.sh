@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Cellwright and runs the whole test suite: first the normal build,
-# then the same tests under the address and undefined-behaviour sanitizers.
+# then the Windows build under wine (when its toolchain is installed), then
+# the same tests under the address and undefined-behaviour sanitizers.
 # Installs what it needs on Debian 12 (as root or through sudo).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
@@ -8,9 +9,33 @@ cd "$(dirname "${BASH_SOURCE[0]}")"
 ./cmake/install-dependencies.sh
 
 jobs=$(nproc)
-for preset in default asan; do
-    echo "=== ${preset} build ==="
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
-done
+run_preset() {
+    echo "=== $1 build ==="
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1" -j "$jobs"
+    ctest --preset "$1" -j "$jobs"
+}
+
+run_preset default
+
+# The Windows build, when its toolchain is here (cmake/install-dependencies.sh
+# --windows): its tests run under wine, and its converter is compared with
+# the default build's. The 32-bit build is only compiled and linked.
+have_windows_toolchain() {
+    local tool
+    for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix wine; do
+        command -v "$tool" >/dev/null || return 1
+    done
+    [[ -f /usr/src/googletest/CMakeLists.txt ]]
+}
+if have_windows_toolchain; then
+    run_preset windows
+    WINEPREFIX="$PWD/build/windows/wineprefix" wineserver --kill || true
+    echo "=== windows-i686 build (compiled and linked only) ==="
+    cmake --preset windows-i686 >/dev/null
+    cmake --build --preset windows-i686 -j "$jobs"
+else
+    echo "=== windows build skipped: run cmake/install-dependencies.sh --windows to have it ==="
+fi
+
+run_preset asan

@@ -14,7 +14,20 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file
 )
-packages+=("$@")
+# --windows: also the MinGW-w64 cross compilers, GoogleTest's sources and
+# wine, for the Windows build and its tests (test.sh runs them when present).
+windows_packages=(
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+    googletest
+    wine wine64
+)
+for argument in "$@"; do
+    if [[ "$argument" == --windows ]]; then
+        packages+=("${windows_packages[@]}")
+    else
+        packages+=("$argument")
+    fi
+done
 
 missing=()
 for package in "${packages[@]}"; do
