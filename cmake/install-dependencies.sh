@@ -8,6 +8,7 @@ packages=(
     cmake g++ make pkgconf
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation2
     xvfb xauth xdotool xclip imagemagick
     libcli11-dev
     python3-lxml
