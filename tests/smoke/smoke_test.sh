@@ -6,12 +6,10 @@
 # leaves through File, Exit, and checks the exit code and the saved settings.
 #
 # Usage: smoke_test.sh PROGRAM
-# SMOKE_DISPLAYS lists the X display numbers it may use (the first free one is
-# taken); SMOKE_SCREENSHOT names a PNG to keep a picture of the window.
+# SMOKE_SCREENSHOT names a PNG to keep a picture of the window.
 set -euo pipefail
 
 program=$1
-displays=${SMOKE_DISPLAYS:-"71 72 73 74 75 76 77 78 79"}
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -40,19 +38,14 @@ wait_for() {
 }
 
 start_xvfb() {
-    local n
-    for n in $displays; do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        if DISPLAY=":$n" wait_for 10 xdotool getdisplaygeometry && kill -0 "$xvfb_pid" 2>/dev/null; then
-            export DISPLAY=":$n"
-            return 0
-        fi
-        kill "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    done
-    fail "no free X display among: $displays"
+    # Xvfb picks a free display itself and claims it before it says which:
+    # runs side by side never share one.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    wait_for 10 xdotool getdisplaygeometry || fail "Xvfb does not answer on $DISPLAY"
 }
 
 program_running() {
