@@ -635,8 +635,12 @@ TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNo
 
 void TableConverter::convert(std::string_view input)
 {
-    joinLinesInto(input, m_text);
-    convertOwnText(m_text.data(), m_text.size());
+    // The buffer only grows: shrinking it to the joined size would have the
+    // next run fill the difference with zeros again.
+    if (m_text.size() < input.size())
+        m_text.resize(input.size());
+    convertOwnText(m_text.data(),
+                   removeLineBreaks(input.data(), input.size(), m_text.data(), false));
 }
 
 void TableConverter::convertInPlace(char *input, std::size_t size)
