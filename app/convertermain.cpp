@@ -198,6 +198,8 @@ int main(int argc, char **argv)
     app.add_flag("--crlf", crlf, "End lines with CR LF instead of LF");
     app.add_option("FILE", files, "HTML files to convert; none or - reads standard input");
     app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
+    // "/dir/page.html" is a file, also in the Windows build, not an option.
+    app.allow_windows_style_options(false);
     CLI11_PARSE(app, argc, argv);
 
     if (tab)

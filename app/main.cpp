@@ -9,7 +9,7 @@
 #include "services/qtmessageboxes.h"
 #include "services/qtsavedialog.h"
 #include "services/screenplacement.h"
-#include "settings/registryfilestore.h"
+#include "settings/defaultstore.h"
 #include "ui/mainform.h"
 #include "ui/productinfo.h"
 
@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <memory>
 
 namespace {
 
@@ -68,11 +69,11 @@ int main(int argc, char *argv[])
     services::DesktopShellOpener shell;
     services::HelpNoticeBox helpNotice;
     services::HelpWindowViewer help(shell, helpNotice, QCoreApplication::applicationDirPath());
-    settings::RegistryFileStore store(settings::defaultStorePath());
+    const std::unique_ptr<settings::RegistryStore> store = settings::openDefaultStore();
 
     // Destroyed after the event loop, which saves the settings; the error
     // box can still be shown then.
-    ui::TmainForm window(store, {boxes, clipboard, saveDialog, shell, help});
+    ui::TmainForm window(*store, {boxes, clipboard, saveDialog, shell, help});
     saveDialog.setParentWindow(&window);
     window.setWindowIcon(QApplication::windowIcon());
     cellwright::services::centreOnScreen(window);
