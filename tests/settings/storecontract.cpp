@@ -42,10 +42,10 @@ void arrange(StoreBackend &backend, const StoreCase &row)
         return;
     backend.createKey();
     if (row.storedDelimiter)
-        backend.setRawValue(kDelimiter, row.storedDelimiter->type, row.storedDelimiter->bytes);
+        backend.setRawValue(kDelimiter, row.storedDelimiter->type, row.storedDelimiter->data);
     if (row.storedDisCopyConf)
         backend.setRawValue(kDisCopyConf, row.storedDisCopyConf->type,
-                            row.storedDisCopyConf->bytes);
+                            row.storedDisCopyConf->data);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void arrange(StoreBackend &backend, const StoreCase &row)
 void PrintTo(const RawValue &value, std::ostream *out)
 {
     *out << "type " << value.type << " \"";
-    for (const char c : value.bytes) {
+    for (const char c : value.data) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F && c != '\\' && c != '"')
             *out << c;

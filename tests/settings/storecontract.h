@@ -13,6 +13,7 @@
 // and by linking the OBJECT library cellwright_store_contract (the suite's
 // tests, storecontract.cpp) into the same executable.
 
+#include "settings/registryfile.h"
 #include "settings/registrystore.h"
 
 #include <gtest/gtest.h>
@@ -29,22 +30,10 @@
 
 namespace cellwright::settings::contract {
 
-// Registry value types by number. Not named REG_SZ and so on: <windows.h>
-// defines those as macros.
-using ValueType = std::uint32_t;
-inline constexpr ValueType kRegSz = 1;
-inline constexpr ValueType kRegExpandSz = 2;
-inline constexpr ValueType kRegBinary = 3;
-inline constexpr ValueType kRegDword = 4;
-
-// A value as the store holds it: its type and its data, byte for byte.
-struct RawValue
-{
-    ValueType type = kRegSz;
-    std::string bytes;
-
-    friend bool operator==(const RawValue &, const RawValue &) = default;
-};
+// A value as the store holds it: its type and its data, byte for byte. The
+// type numbers are the registry's (kRegSz and so on, from the file format).
+using ValueType = RegistryValueType;
+using RawValue = RegistryValue;
 
 void PrintTo(const RawValue &value, std::ostream *out);
 
