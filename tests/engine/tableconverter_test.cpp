@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,36 @@ TEST(Bytes, TextAbove127PassesThroughUnchanged)
     const std::string text = "\xc3\x85sa \xe2\x82\xac \xf0\x9f\x98\x80 \xff\x80";
     const LiteralResult result = engineConvert("<tr><td>" + text + "</td></tr>", "\xc2\xa7");
     EXPECT_EQ(result.lines, Lines{text + "\xc2\xa7"});
+}
+
+// Line breaks are dropped many bytes at a time; sparse, dense and runs of
+// breaks all leave exactly the other bytes, also when the conversion works
+// in the input's own buffer and its writes come close to the bytes it has
+// still to read.
+TEST(Lines, BreaksVanishAtEveryDensity)
+{
+    std::mt19937 random(7);
+    for (const int breaksInHundred : {1, 10, 50, 90, 100}) {
+        for (const std::size_t size : {std::size_t{31}, std::size_t{33}, std::size_t{200}, std::size_t{5000}}) {
+            std::bernoulli_distribution isBreak(breaksInHundred / 100.0);
+            std::uniform_int_distribution<int> letter('a', 'z');
+            std::string text;
+            std::string kept;
+            for (std::size_t i = 0; i < size; ++i) {
+                if (isBreak(random)) {
+                    text += (i % 3 == 0) ? '\r' : '\n';
+                } else {
+                    text += static_cast<char>(letter(random));
+                    kept += text.back();
+                }
+            }
+            SCOPED_TRACE(::testing::Message() << breaksInHundred << "% breaks, " << size << " bytes");
+            EXPECT_EQ(engine::joinLines(text), kept);
+            for (const bool inPlace : {false, true})
+                EXPECT_EQ(engineConvert("<tr><td>" + text + "</td></tr>", ";", inPlace).lines,
+                          Lines{kept + ";"});
+        }
+    }
 }
 
 TEST(Lines, EachReachesTheSinkBeforeTheNextRowsNotice)
