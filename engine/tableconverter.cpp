@@ -475,20 +475,42 @@ bool mayJoinIntoSpanWord(char a, char b)
     return ends != npos && begins != npos;
 }
 
+// Collects the pieces of a cell's text between its tags at the end of out,
+// and notes whether two pieces that a removed tag put side by side may form
+// the span word.
+class TagFreeText
+{
+public:
+    TagFreeText(std::string_view cell, std::string &out)
+        : m_cell(cell), m_out(out), m_start(out.size())
+    {
+    }
+
+    void append(std::size_t from, std::size_t to)
+    {
+        if (from == to)
+            return; // most pieces between tags are empty
+        if (from != 0 && m_out.size() != m_start && !m_mayHaveFormedWord)
+            m_mayHaveFormedWord = mayJoinIntoSpanWord(m_out.back(), m_cell[from]);
+        m_out.append(m_cell.data() + from, to - from);
+    }
+
+    bool mayHaveFormedSpanWord() const { return m_mayHaveFormedWord; }
+
+private:
+    std::string_view m_cell;
+    std::string &m_out;
+    std::size_t m_start;
+    bool m_mayHaveFormedWord = false;
+};
+
 // Appends the cell's text without its tags to out. A tag runs from "<" to
 // the first ">" after it, or to the end of the cell. Returns whether a
 // removed tag joined two pieces of text that may form the span word.
 bool appendWithoutTags(std::string_view cell, std::string &out)
 {
-    const std::size_t start = out.size();
-    bool mayHaveFormedWord = false;
-    const auto appendText = [&](std::size_t from, std::size_t to) {
-        if (from == to)
-            return; // most pieces between tags are empty
-        if (from != 0 && out.size() != start && !mayHaveFormedWord)
-            mayHaveFormedWord = mayJoinIntoSpanWord(out.back(), cell[from]);
-        out.append(cell.data() + from, to - from);
-    };
+    TagFreeText text(cell, out);
+    const auto appendText = [&](std::size_t from, std::size_t to) { text.append(from, to); };
     std::size_t textStart = 0; // where the text after the last tag begins
     std::size_t i = 0;         // everything before i is decided
     bool inTag = false;
@@ -534,8 +556,96 @@ bool appendWithoutTags(std::string_view cell, std::string &out)
     }
     if (!inTag)
         appendText(textStart, cell.size());
-    return mayHaveFormedWord;
+    return text.mayHaveFormedSpanWord();
 }
+
+#if defined(__SSE2__)
+// The "<", ">" and end markers of a pass ("</t" + letter + ">") among the
+// sixteen positions from p on; reads p[0] to p[19].
+struct BracketHits
+{
+    int opens;
+    int closes;
+    int ends;
+    int spanWordStarts; // "co" in any case, where the span word may begin
+};
+
+inline BracketHits bracketHits(const char *p, char letter)
+{
+    const auto load = [p](int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset));
+    };
+    const auto is = [](__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); };
+    const auto isLetterAt = [&](int offset, char lower) {
+        return is(_mm_or_si128(load(offset), _mm_set1_epi8(0x20)), lower);
+    };
+    const __m128i at0 = load(0);
+    const __m128i at1 = load(1);
+    const __m128i fold = _mm_set1_epi8(0x20);
+    const __m128i open = is(at0, '<');
+    const __m128i ends = _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(open, is(at1, '/')), isLetterAt(2, 't')),
+        _mm_and_si128(isLetterAt(3, letter), is(load(4), '>')));
+    const __m128i spanWordStarts =
+        _mm_and_si128(is(_mm_or_si128(at0, fold), 'c'), is(_mm_or_si128(at1, fold), 'o'));
+    return {_mm_movemask_epi8(open), _mm_movemask_epi8(is(at0, '>')), _mm_movemask_epi8(ends),
+            _mm_movemask_epi8(spanWordStarts)};
+}
+
+// From a cell's start marker at start, finds the first end marker after it
+// and appends the text of the cell they enclose, without its tags, in the
+// same walk. Returns the end marker's position, or npos when there is none
+// (and then what was appended means nothing). Sets mayHoldSpanWord when the
+// cell may hold the span word, or its pieces may form it once joined.
+std::size_t appendCellToEnd(std::string_view text, std::size_t start, std::string &out,
+                            bool &mayHoldSpanWord)
+{
+    int spanWordStarts = 0;
+    TagFreeText cellText(text.substr(start), out);
+    std::size_t textStart = start; // where the text after the last tag begins
+    std::size_t i = start;         // everything before i is decided
+    bool inTag = false;
+    for (std::size_t base = start; base < text.size(); base += 16) {
+        const std::size_t left = text.size() - base;
+        BracketHits hits;
+        if (left >= 20) {
+            hits = bracketHits(text.data() + base, 'd');
+        } else { // the last bytes, from a copy: nothing past the text is read
+            char padded[32] = {};
+            std::memcpy(padded, text.data() + base, left);
+            hits = bracketHits(padded, 'd');
+        }
+        // Only the brackets before the end marker belong to the walk: the
+        // marker's own "<" and ">" end the cell whatever the walk's state.
+        const int before = hits.ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(hits.ends))) : 0xffff;
+        const int opens = hits.opens & before;
+        const int closes = hits.closes & before;
+        spanWordStarts |= hits.spanWordStarts & before;
+        for (;;) {
+            const int decided = lowBits(i - base);
+            const int next = (inTag ? closes : opens) & ~decided;
+            if (next == 0)
+                break;
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(next));
+            if (!inTag)
+                cellText.append(textStart - start, at - start);
+            else
+                textStart = at + 1;
+            inTag = !inTag;
+            i = at + 1;
+        }
+        if (hits.ends != 0) {
+            const std::size_t end = base + static_cast<std::size_t>(__builtin_ctz(hits.ends));
+            if (!inTag)
+                cellText.append(textStart - start, end - start);
+            mayHoldSpanWord = spanWordStarts != 0 || cellText.mayHaveFormedSpanWord();
+            return end;
+        }
+        i = std::max(i, base + 16);
+    }
+    return npos;
+}
+#endif
 
 // The tag pass with the span read in every round, as it must be done when
 // the span word is in the cell or appears once tags are gone.
@@ -709,6 +819,8 @@ std::string TableConverter::CleanCell(std::string_view cell)
 
 void TableConverter::appendRowLine(char *row, std::size_t size, std::string &line)
 {
+    if (appendCellsOfPlainRow(std::string_view(row, size), line))
+        return;
     const bool rowHoldsSpanWord = findSpanWord(std::string_view(row, size), 0) != npos;
     markerPass(row, size, 'd', [&](char *cell, std::size_t cellSize, bool joined) {
         appendCleanCell(std::string_view(cell, cellSize), line, rowHoldsSpanWord || joined);
@@ -717,6 +829,62 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
         else
             line.append(m_delimiter);
     });
+}
+
+bool TableConverter::appendCellsOfPlainRow(std::string_view row, std::string &line)
+{
+#if defined(__SSE2__)
+    // The cell pass of a row whose cells all have a start marker and hold no
+    // span word, and where the text kept between the cells never joins into
+    // a marker. The cells are taken where they stand, each found and cleaned
+    // in one walk. Anything else hands the row back untouched.
+    const std::size_t lineStart = line.size();
+    const auto handBack = [&] {
+        line.resize(lineStart);
+        return false;
+    };
+    char heldTail[4]; // the last bytes of the text kept in front of the cells
+    std::size_t heldSize = 0;
+    for (std::size_t restBegin = 0;;) {
+        for (std::size_t i = 0; i < heldSize; ++i)
+            if (heldTail[i] == '<')
+                return handBack(); // a marker may form where the last cell was removed
+        const Marker first = findMarker(row, restBegin, 'd', true);
+        if (first.pos == npos)
+            return true;
+        if (first.isEnd)
+            return handBack(); // a cell without a start marker runs from the row's front
+        const std::size_t kept = std::min<std::size_t>(first.pos - restBegin, 4);
+        const std::size_t stays = std::min(heldSize, 4 - kept);
+        for (std::size_t i = 0; i < stays; ++i)
+            heldTail[i] = heldTail[heldSize - stays + i];
+        for (std::size_t i = 0; i < kept; ++i)
+            heldTail[stays + i] = row[first.pos - kept + i];
+        heldSize = stays + kept;
+        const std::size_t cellStart = line.size();
+        bool mayHoldSpanWord = false;
+        const std::size_t end = appendCellToEnd(row, first.pos, line, mayHoldSpanWord);
+        if (end == npos) {
+            if (restBegin == 0)
+                return handBack(); // the first round's start without an end
+            line.resize(cellStart);
+            return true; // no end marker is left: the pass is over
+        }
+        if (mayHoldSpanWord &&
+            (findSpanWord(row.substr(first.pos, end + kEndMarkerSize - first.pos), 0) != npos ||
+             findSpanWord(std::string_view(line).substr(cellStart), 0) != npos))
+            return handBack(); // its span is read round by round
+        if (m_delimiter.size() == 1)
+            line.push_back(m_delimiter.front());
+        else
+            line.append(m_delimiter);
+        restBegin = end + kEndMarkerSize;
+    }
+#else
+    (void)row;
+    (void)line;
+    return false;
+#endif
 }
 
 void TableConverter::appendCleanCell(std::string_view cell, std::string &out,

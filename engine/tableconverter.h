@@ -76,6 +76,7 @@ public:
 private:
     void convertOwnText(char *text, std::size_t size);
     void appendRowLine(char *row, std::size_t size, std::string &line);
+    bool appendCellsOfPlainRow(std::string_view row, std::string &line);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
     std::string m_delimiter;
