@@ -1,10 +1,12 @@
 #include "tableconverter.h"
 
 #include "errors.h"
+#include "linebuffer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -147,6 +149,7 @@ struct MarkerHits
     int ends;
 };
 
+template <bool WantStarts>
 inline MarkerHits markerHits(const char *p, char letter)
 {
     const auto load = [p](int offset) {
@@ -157,18 +160,21 @@ inline MarkerHits markerHits(const char *p, char letter)
         return is(_mm_or_si128(load(offset), _mm_set1_epi8(0x20)), lower);
     };
     const __m128i open = is(load(0), '<');
-    const __m128i t1 = isLetterAt(1, 't');
-    const __m128i starts = _mm_and_si128(_mm_and_si128(open, t1), isLetterAt(2, letter));
     const __m128i ends = _mm_and_si128(
         _mm_and_si128(_mm_and_si128(open, is(load(1), '/')), isLetterAt(2, 't')),
         _mm_and_si128(isLetterAt(3, letter), is(load(4), '>')));
+    if constexpr (!WantStarts)
+        return {0, _mm_movemask_epi8(ends)};
+    const __m128i starts =
+        _mm_and_si128(_mm_and_si128(open, isLetterAt(1, 't')), isLetterAt(2, letter));
     return {_mm_movemask_epi8(starts), _mm_movemask_epi8(ends)};
 }
 #endif
 
-// The first start or end marker in s, from `from` on; with wantStarts false,
+// The first start or end marker in s, from `from` on; with WantStarts false,
 // the first end marker.
-Marker findMarker(std::string_view s, std::size_t from, char letter, bool wantStarts)
+template <bool WantStarts>
+Marker findMarker(std::string_view s, std::size_t from, char letter)
 {
     std::size_t i = from;
 #if defined(__SSE2__)
@@ -176,13 +182,13 @@ Marker findMarker(std::string_view s, std::size_t from, char letter, bool wantSt
         const bool whole = i + 20 <= s.size();
         if (!whole && !loadStaysInPage(s.data() + i, 20))
             break;
-        MarkerHits hits = markerHits(s.data() + i, letter);
+        MarkerHits hits = markerHits<WantStarts>(s.data() + i, letter);
         if (!whole) { // only markers that end within the text count
             const std::size_t left = s.size() - i;
             hits.starts &= left >= kStartMarkerSize ? lowBits(left - kStartMarkerSize + 1) : 0;
             hits.ends &= left >= kEndMarkerSize ? lowBits(left - kEndMarkerSize + 1) : 0;
         }
-        const int any = (wantStarts ? hits.starts : 0) | hits.ends;
+        const int any = hits.starts | hits.ends;
         if (any != 0) {
             const int bit = __builtin_ctz(any);
             return {i + static_cast<std::size_t>(bit), ((hits.ends >> bit) & 1) != 0};
@@ -190,7 +196,7 @@ Marker findMarker(std::string_view s, std::size_t from, char letter, bool wantSt
     }
 #endif
     for (i = findByte(s, i, '<'); i != npos; i = findByte(s, i + 1, '<')) {
-        if (wantStarts && startMarkerAt(s, i, letter))
+        if (WantStarts && startMarkerAt(s, i, letter))
             return {i, false};
         if (endMarkerAt(s, i, letter))
             return {i, true};
@@ -200,12 +206,12 @@ Marker findMarker(std::string_view s, std::size_t from, char letter, bool wantSt
 
 Marker findFirstMarker(std::string_view s, char letter)
 {
-    return findMarker(s, 0, letter, true);
+    return findMarker<true>(s, 0, letter);
 }
 
 std::size_t findEndMarker(std::string_view s, std::size_t from, char letter)
 {
-    return findMarker(s, from, letter, false).pos;
+    return findMarker<false>(s, from, letter).pos;
 }
 
 // First "colspan" (any case) at or after from.
@@ -478,13 +484,11 @@ bool mayJoinIntoSpanWord(char a, char b)
 // Collects the pieces of a cell's text between its tags at the end of out,
 // and notes whether two pieces that a removed tag put side by side may form
 // the span word.
+template <typename Out>
 class TagFreeText
 {
 public:
-    TagFreeText(std::string_view cell, std::string &out)
-        : m_cell(cell), m_out(out), m_start(out.size())
-    {
-    }
+    TagFreeText(std::string_view cell, Out &out) : m_cell(cell), m_out(out), m_start(out.size()) {}
 
     void append(std::size_t from, std::size_t to)
     {
@@ -492,14 +496,17 @@ public:
             return; // most pieces between tags are empty
         if (from != 0 && m_out.size() != m_start && !m_mayHaveFormedWord)
             m_mayHaveFormedWord = mayJoinIntoSpanWord(m_out.back(), m_cell[from]);
-        m_out.append(m_cell.data() + from, to - from);
+        if constexpr (std::is_same_v<Out, LineBuffer>)
+            m_out.append(m_cell.data() + from, to - from, m_cell.size() - from);
+        else
+            m_out.append(m_cell.data() + from, to - from);
     }
 
     bool mayHaveFormedSpanWord() const { return m_mayHaveFormedWord; }
 
 private:
     std::string_view m_cell;
-    std::string &m_out;
+    Out &m_out;
     std::size_t m_start;
     bool m_mayHaveFormedWord = false;
 };
@@ -597,7 +604,7 @@ inline BracketHits bracketHits(const char *p, char letter)
 // same walk. Returns the end marker's position, or npos when there is none
 // (and then what was appended means nothing). Sets mayHoldSpanWord when the
 // cell may hold the span word, or its pieces may form it once joined.
-std::size_t appendCellToEnd(std::string_view text, std::size_t start, std::string &out,
+std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &out,
                             bool &mayHoldSpanWord)
 {
     int spanWordStarts = 0;
@@ -796,6 +803,11 @@ void TableConverter::convertOwnText(char *text, std::size_t size)
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string &line = m_line;
     markerPass(text, size, 'r', [&](char *row, std::size_t rowSize, bool) {
+        m_plainLine.clear();
+        if (appendCellsOfPlainRow(std::string_view(row, rowSize), m_plainLine)) {
+            m_sink(m_plainLine.view());
+            return;
+        }
         line.clear();
         appendRowLine(row, rowSize, line);
         m_sink(line);
@@ -819,8 +831,6 @@ std::string TableConverter::CleanCell(std::string_view cell)
 
 void TableConverter::appendRowLine(char *row, std::size_t size, std::string &line)
 {
-    if (appendCellsOfPlainRow(std::string_view(row, size), line))
-        return;
     const bool rowHoldsSpanWord = findSpanWord(std::string_view(row, size), 0) != npos;
     markerPass(row, size, 'd', [&](char *cell, std::size_t cellSize, bool joined) {
         appendCleanCell(std::string_view(cell, cellSize), line, rowHoldsSpanWord || joined);
@@ -831,7 +841,7 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
     });
 }
 
-bool TableConverter::appendCellsOfPlainRow(std::string_view row, std::string &line)
+bool TableConverter::appendCellsOfPlainRow(std::string_view row, LineBuffer &line)
 {
 #if defined(__SSE2__)
     // The cell pass of a row whose cells all have a start marker and hold no
@@ -840,7 +850,7 @@ bool TableConverter::appendCellsOfPlainRow(std::string_view row, std::string &li
     // in one walk. Anything else hands the row back untouched.
     const std::size_t lineStart = line.size();
     const auto handBack = [&] {
-        line.resize(lineStart);
+        line.truncate(lineStart);
         return false;
     };
     char heldTail[4]; // the last bytes of the text kept in front of the cells
@@ -849,7 +859,7 @@ bool TableConverter::appendCellsOfPlainRow(std::string_view row, std::string &li
         for (std::size_t i = 0; i < heldSize; ++i)
             if (heldTail[i] == '<')
                 return handBack(); // a marker may form where the last cell was removed
-        const Marker first = findMarker(row, restBegin, 'd', true);
+        const Marker first = findMarker<true>(row, restBegin, 'd');
         if (first.pos == npos)
             return true;
         if (first.isEnd)
@@ -867,12 +877,12 @@ bool TableConverter::appendCellsOfPlainRow(std::string_view row, std::string &li
         if (end == npos) {
             if (restBegin == 0)
                 return handBack(); // the first round's start without an end
-            line.resize(cellStart);
+            line.truncate(cellStart);
             return true; // no end marker is left: the pass is over
         }
         if (mayHoldSpanWord &&
             (findSpanWord(row.substr(first.pos, end + kEndMarkerSize - first.pos), 0) != npos ||
-             findSpanWord(std::string_view(line).substr(cellStart), 0) != npos))
+             findSpanWord(line.view().substr(cellStart), 0) != npos))
             return handBack(); // its span is read round by round
         if (m_delimiter.size() == 1)
             line.push_back(m_delimiter.front());

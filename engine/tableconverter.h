@@ -12,6 +12,8 @@
 // never copied back into one string, and markers that a removal forms by
 // joining the text before and after it are found all the same.
 
+#include "engine/linebuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,7 +78,9 @@ public:
 private:
     void convertOwnText(char *text, std::size_t size);
     void appendRowLine(char *row, std::size_t size, std::string &line);
-    bool appendCellsOfPlainRow(std::string_view row, std::string &line);
+    // The cell pass of a plain row, where it can take it: appends the row's
+    // line and returns true, or leaves line as it was and returns false.
+    bool appendCellsOfPlainRow(std::string_view row, LineBuffer &line);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
     std::string m_delimiter;
@@ -85,6 +89,7 @@ private:
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string m_text; // the working text, kept for the next run's reuse
     std::string m_line;
+    LineBuffer m_plainLine;
 };
 
 } // namespace cellwright::engine
