@@ -22,6 +22,12 @@
 // most once and searched a bounded number of times. Held text never holds a
 // whole marker: a marker can only appear where a removal joined it to the
 // rest, and those few bytes are looked at before the rest is searched.
+//
+// Most rows of real pages are plain: every cell has its start marker, no
+// span word, and nothing that a removal could join into a marker. Their
+// cells are found and cleaned in one walk each, where they stand
+// (appendCellsOfPlainRow); a row that turns out otherwise goes through the
+// general cell pass, as if the walk had not been.
 
 namespace cellwright::engine {
 
