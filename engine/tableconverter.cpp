@@ -321,11 +321,18 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
         const Marker first = findFirstMarker(rest(), letter);
         if (first.pos == npos)
             return;
-        if (first.isEnd) {
-            const bool joinsHeldText = heldEnd != 0;
+        if (first.isEnd && heldEnd == 0) {
+            // Nothing is held: the unit is the rest's front, where it stands.
+            const std::size_t unitBegin = restBegin;
+            const std::size_t unitSize = first.pos + kEndMarkerSize;
+            restBegin += unitSize;
+            onUnit(text + unitBegin, unitSize, false);
+            continue;
+        }
+        if (first.isEnd) { // the unit runs from the front of the held text
             keep(first.pos + kEndMarkerSize);
             const std::size_t unitSize = std::exchange(heldEnd, 0);
-            onUnit(text, unitSize, joinsHeldText);
+            onUnit(text, unitSize, true);
             continue;
         }
         const std::size_t end = findEndMarker(rest(), first.pos + kStartMarkerSize, letter);
@@ -608,12 +615,12 @@ inline BracketHits bracketHits(const char *p, char letter)
 // From a cell's start marker at start, finds the first end marker after it
 // and appends the text of the cell they enclose, without its tags, in the
 // same walk. Returns the end marker's position, or npos when there is none
-// (and then what was appended means nothing). Sets mayHoldSpanWord when the
-// cell may hold the span word, or its pieces may form it once joined.
+// (and then what was appended means nothing). Sets holdsSpanWord, and stops
+// at once, when the cell holds the span word; sets mayFormSpanWord when its
+// pieces may form it once joined.
 std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &out,
-                            bool &mayHoldSpanWord)
+                            bool &holdsSpanWord, bool &mayFormSpanWord)
 {
-    int spanWordStarts = 0;
     TagFreeText cellText(text.substr(start), out);
     std::size_t textStart = start; // where the text after the last tag begins
     std::size_t i = start;         // everything before i is decided
@@ -633,7 +640,13 @@ std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer
         const int before = hits.ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(hits.ends))) : 0xffff;
         const int opens = hits.opens & before;
         const int closes = hits.closes & before;
-        spanWordStarts |= hits.spanWordStarts & before;
+        for (int starts = hits.spanWordStarts & before; starts != 0; starts &= starts - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(starts));
+            if (FindNoCase(kSpanWord, text.substr(at, kSpanWord.size())) == 1) {
+                holdsSpanWord = true; // no need to walk further
+                return npos;
+            }
+        }
         for (;;) {
             const int decided = lowBits(i - base);
             const int next = (inTag ? closes : opens) & ~decided;
@@ -651,7 +664,7 @@ std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer
             const std::size_t end = base + static_cast<std::size_t>(__builtin_ctz(hits.ends));
             if (!inTag)
                 cellText.append(textStart - start, end - start);
-            mayHoldSpanWord = spanWordStarts != 0 || cellText.mayHaveFormedSpanWord();
+            mayFormSpanWord = cellText.mayHaveFormedSpanWord();
             return end;
         }
         i = std::max(i, base + 16);
@@ -878,17 +891,18 @@ bool TableConverter::appendCellsOfPlainRow(std::string_view row, LineBuffer &lin
             heldTail[stays + i] = row[first.pos - kept + i];
         heldSize = stays + kept;
         const std::size_t cellStart = line.size();
-        bool mayHoldSpanWord = false;
-        const std::size_t end = appendCellToEnd(row, first.pos, line, mayHoldSpanWord);
+        bool holdsSpanWord = false;
+        bool mayFormSpanWord = false;
+        const std::size_t end = appendCellToEnd(row, first.pos, line, holdsSpanWord, mayFormSpanWord);
+        if (holdsSpanWord)
+            return handBack(); // its span is read round by round
         if (end == npos) {
             if (restBegin == 0)
                 return handBack(); // the first round's start without an end
             line.truncate(cellStart);
             return true; // no end marker is left: the pass is over
         }
-        if (mayHoldSpanWord &&
-            (findSpanWord(row.substr(first.pos, end + kEndMarkerSize - first.pos), 0) != npos ||
-             findSpanWord(line.view().substr(cellStart), 0) != npos))
+        if (mayFormSpanWord && findSpanWord(line.view().substr(cellStart), 0) != npos)
             return handBack(); // its span is read round by round
         if (m_delimiter.size() == 1)
             line.push_back(m_delimiter.front());
@@ -907,13 +921,15 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
                                      bool mayHoldSpanWord)
 {
     const std::size_t start = out.size();
-    const bool tagsMayHaveFormedWord = appendWithoutTags(cell, out);
-    if (!mayHoldSpanWord && !tagsMayHaveFormedWord)
-        return; // the common case: a plain piece of a row without the span word
-    if (findSpanWord(cell, 0) == npos &&
-        findSpanWord(std::string_view(out).substr(start), 0) == npos)
-        return;
-    out.resize(start);
+    // Without the span word in the cell as it stands, it can only appear
+    // where removing a tag joins two pieces of text.
+    if (!mayHoldSpanWord || findSpanWord(cell, 0) == npos) {
+        if (!appendWithoutTags(cell, out))
+            return; // the common case: a plain piece of a row without the span word
+        if (findSpanWord(std::string_view(out).substr(start), 0) == npos)
+            return;
+        out.resize(start);
+    }
     const std::int32_t span = appendWithoutTagsReadingSpan(cell, out);
     if (span < 1)
         return;
