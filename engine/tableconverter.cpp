@@ -147,6 +147,27 @@ struct Marker
 };
 
 #if defined(__SSE2__)
+// Sixteen bytes from p.
+inline __m128i load16(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+// Where bytes equals byte, and where it holds the letter lower in either
+// case: setting bit 0x20 folds exactly the capital letters onto the small
+// ones of the same pair, so the test is exact for letters.
+inline __m128i bytesAre(__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); }
+inline __m128i lettersAre(__m128i bytes, char lower)
+{
+    return bytesAre(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), lower);
+}
+
+// Where an end marker ("</t" + letter + ">") starts among the sixteen
+// positions from p on, given where "<" stands there. Reads p[0] to p[19].
+inline __m128i endMarkersAt(const char *p, __m128i opens, char letter)
+{
+    return _mm_and_si128(
+        _mm_and_si128(_mm_and_si128(opens, bytesAre(load16(p + 1), '/')), lettersAre(load16(p + 2), 't')),
+        _mm_and_si128(lettersAre(load16(p + 3), letter), bytesAre(load16(p + 4), '>')));
+}
+
 // Where the markers of a pass start among the sixteen positions from p on:
 // bit i is set when one starts at p + i. Reads p[0] to p[19].
 struct MarkerHits
@@ -158,21 +179,12 @@ struct MarkerHits
 template <bool WantStarts>
 inline MarkerHits markerHits(const char *p, char letter)
 {
-    const auto load = [p](int offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset));
-    };
-    const auto is = [](__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); };
-    const auto isLetterAt = [&](int offset, char lower) {
-        return is(_mm_or_si128(load(offset), _mm_set1_epi8(0x20)), lower);
-    };
-    const __m128i open = is(load(0), '<');
-    const __m128i ends = _mm_and_si128(
-        _mm_and_si128(_mm_and_si128(open, is(load(1), '/')), isLetterAt(2, 't')),
-        _mm_and_si128(isLetterAt(3, letter), is(load(4), '>')));
+    const __m128i opens = bytesAre(load16(p), '<');
+    const __m128i ends = endMarkersAt(p, opens, letter);
     if constexpr (!WantStarts)
         return {0, _mm_movemask_epi8(ends)};
     const __m128i starts =
-        _mm_and_si128(_mm_and_si128(open, isLetterAt(1, 't')), isLetterAt(2, letter));
+        _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')), lettersAre(load16(p + 2), letter));
     return {_mm_movemask_epi8(starts), _mm_movemask_epi8(ends)};
 }
 #endif
@@ -592,24 +604,11 @@ struct BracketHits
 
 inline BracketHits bracketHits(const char *p, char letter)
 {
-    const auto load = [p](int offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset));
-    };
-    const auto is = [](__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); };
-    const auto isLetterAt = [&](int offset, char lower) {
-        return is(_mm_or_si128(load(offset), _mm_set1_epi8(0x20)), lower);
-    };
-    const __m128i at0 = load(0);
-    const __m128i at1 = load(1);
-    const __m128i fold = _mm_set1_epi8(0x20);
-    const __m128i open = is(at0, '<');
-    const __m128i ends = _mm_and_si128(
-        _mm_and_si128(_mm_and_si128(open, is(at1, '/')), isLetterAt(2, 't')),
-        _mm_and_si128(isLetterAt(3, letter), is(load(4), '>')));
-    const __m128i spanWordStarts =
-        _mm_and_si128(is(_mm_or_si128(at0, fold), 'c'), is(_mm_or_si128(at1, fold), 'o'));
-    return {_mm_movemask_epi8(open), _mm_movemask_epi8(is(at0, '>')), _mm_movemask_epi8(ends),
-            _mm_movemask_epi8(spanWordStarts)};
+    const __m128i at0 = load16(p);
+    const __m128i opens = bytesAre(at0, '<');
+    const __m128i spanWordStarts = _mm_and_si128(lettersAre(at0, 'c'), lettersAre(load16(p + 1), 'o'));
+    return {_mm_movemask_epi8(opens), _mm_movemask_epi8(bytesAre(at0, '>')),
+            _mm_movemask_epi8(endMarkersAt(p, opens, letter)), _mm_movemask_epi8(spanWordStarts)};
 }
 
 // From a cell's start marker at start, finds the first end marker after it
