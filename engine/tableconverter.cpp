@@ -25,9 +25,9 @@
 //
 // Most rows of real pages are plain: every cell has its start marker, no
 // span word, and nothing that a removal could join into a marker. Their
-// cells are found and cleaned in one walk each, where they stand
-// (appendCellsOfPlainRow); a row that turns out otherwise goes through the
-// general cell pass, as if the walk had not been.
+// cells are found and cleaned in one walk each, where they stand, by the
+// walk that finds the row's end (walkPlainRow); a row that turns out
+// otherwise goes through the general cell pass, as if the walk had not been.
 
 namespace cellwright::engine {
 
@@ -274,8 +274,12 @@ std::int32_t spanValue(std::string_view digits)
 // unit (row or cell text) as a writable piece of that buffer, for the
 // duration of the call; joined tells that the unit was put together from
 // text that a removal had separated, so it may hold words the raw text did not.
-template <typename OnUnit>
-void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
+//
+// findUnitEnd(rest, start) gives the end marker of the unit whose start
+// marker is at start in the rest (positions in the rest): the first one from
+// start + 3 on. A pass may do more on that walk (see convertOwnText).
+template <typename OnUnit, typename FindUnitEnd>
+void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit, FindUnitEnd &&findUnitEnd)
 {
     std::size_t heldEnd = 0;   // text[0, heldEnd): kept in front of the units so far
     std::size_t restBegin = 0; // text[restBegin, size): not searched yet
@@ -347,7 +351,7 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
             onUnit(text, unitSize, true);
             continue;
         }
-        const std::size_t end = findEndMarker(rest(), first.pos + kStartMarkerSize, letter);
+        const std::size_t end = findUnitEnd(rest(), first.pos);
         if (end != npos) {
             keep(first.pos);
             const std::size_t unitBegin = restBegin;
@@ -372,6 +376,14 @@ void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
         keep(start);
         restBegin = reach;
     }
+}
+
+template <typename OnUnit>
+void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit)
+{
+    markerPass(text, size, letter, onUnit, [letter](std::string_view rest, std::size_t start) {
+        return findEndMarker(rest, start + kStartMarkerSize, letter);
+    });
 }
 
 // Finds the first "colspan" in the cell's text as it stands in each round of
@@ -592,63 +604,157 @@ bool appendWithoutTags(std::string_view cell, std::string &out)
 }
 
 #if defined(__SSE2__)
-// The "<", ">" and end markers of a pass ("</t" + letter + ">") among the
-// sixteen positions from p on; reads p[0] to p[19].
-struct BracketHits
+// The masks of the sixteen positions from base on, from compute(p), which
+// reads p[0] to p[19]. The last few bytes of a text are read from a copy
+// padded with zero bytes: nothing past the text is read, and no marker is
+// seen across its end.
+template <typename Compute>
+inline auto hitsAt(std::string_view text, std::size_t base, Compute compute)
 {
-    int opens;
-    int closes;
-    int ends;
-    int spanWordStarts; // "co" in any case, where the span word may begin
+    const std::size_t left = text.size() - base;
+    if (left >= 20)
+        return compute(text.data() + base);
+    if (loadStaysInPage(text.data() + base, 20)) {
+        auto hits = compute(text.data() + base);
+        hits.keepWithin(left); // what lies past the text is ignored
+        return hits;
+    }
+    char padded[32] = {};
+    std::memcpy(padded, text.data() + base, left);
+    return compute(padded);
+}
+
+// The mask of the positions at which a marker of markerSize bytes ends
+// within the first `left` bytes.
+inline int fitting(std::size_t left, std::size_t markerSize)
+{
+    return left >= markerSize ? lowBits(left - markerSize + 1) : 0;
+}
+
+// Where "</t" + any byte + ">" starts, given where "<" stands: the common
+// part of the cells' and the rows' end markers.
+inline __m128i endMarkerOpeningsAt(const char *p, __m128i opens)
+{
+    return _mm_and_si128(_mm_and_si128(opens, bytesAre(load16(p + 1), '/')),
+                         _mm_and_si128(lettersAre(load16(p + 2), 't'), bytesAre(load16(p + 4), '>')));
+}
+
+// The markers that end the text kept between a row's cells, among the
+// sixteen positions from p on (bit i for p[i]).
+struct GapHits
+{
+    int cellStarts; // "<td"
+    int cellEnds;   // "</td>"
+    int rowEnds;    // "</tr>"
+
+    void keepWithin(std::size_t left)
+    {
+        cellStarts &= fitting(left, kStartMarkerSize);
+        cellEnds &= fitting(left, kEndMarkerSize);
+        rowEnds &= fitting(left, kEndMarkerSize);
+    }
 };
 
-inline BracketHits bracketHits(const char *p, char letter)
+inline GapHits gapHits(const char *p)
+{
+    const __m128i opens = bytesAre(load16(p), '<');
+    const __m128i endOpenings = endMarkerOpeningsAt(p, opens);
+    const __m128i at3 = load16(p + 3);
+    const __m128i cellStarts =
+        _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')), lettersAre(load16(p + 2), 'd'));
+    return {_mm_movemask_epi8(cellStarts), _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'd'))),
+            _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'r')))};
+}
+
+// What the walk through a cell needs of the sixteen positions from p on.
+struct CellHits
+{
+    int opens;          // "<"
+    int closes;         // ">"
+    int cellEnds;       // "</td>"
+    int rowEnds;        // "</tr>"
+    int spanWordStarts; // "co" in any case, where the span word may begin
+
+    void keepWithin(std::size_t left)
+    {
+        opens &= fitting(left, 1);
+        closes &= fitting(left, 1);
+        cellEnds &= fitting(left, kEndMarkerSize);
+        rowEnds &= fitting(left, kEndMarkerSize);
+        spanWordStarts &= fitting(left, 2);
+    }
+};
+
+inline CellHits cellHits(const char *p)
 {
     const __m128i at0 = load16(p);
     const __m128i opens = bytesAre(at0, '<');
+    const __m128i endOpenings = endMarkerOpeningsAt(p, opens);
+    const __m128i at3 = load16(p + 3);
     const __m128i spanWordStarts = _mm_and_si128(lettersAre(at0, 'c'), lettersAre(load16(p + 1), 'o'));
     return {_mm_movemask_epi8(opens), _mm_movemask_epi8(bytesAre(at0, '>')),
-            _mm_movemask_epi8(endMarkersAt(p, opens, letter)), _mm_movemask_epi8(spanWordStarts)};
+            _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'd'))),
+            _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'r'))),
+            _mm_movemask_epi8(spanWordStarts)};
 }
 
-// From a cell's start marker at start, finds the first end marker after it
-// and appends the text of the cell they enclose, without its tags, in the
-// same walk. Returns the end marker's position, or npos when there is none
-// (and then what was appended means nothing). Sets holdsSpanWord, and stops
-// at once, when the cell holds the span word; sets mayFormSpanWord when its
-// pieces may form it once joined.
-std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &out,
-                            bool &holdsSpanWord, bool &mayFormSpanWord)
+struct GapEnd
+{
+    enum Kind { CellStart, CellEnd, RowEnd };
+    std::size_t pos = npos;
+    Kind kind = RowEnd;
+};
+
+// The first cell start, cell end or row end marker from `from` on.
+GapEnd findGapEnd(std::string_view text, std::size_t from)
+{
+    for (std::size_t base = from; base < text.size(); base += 16) {
+        const GapHits hits = hitsAt(text, base, gapHits);
+        const int any = hits.cellStarts | hits.cellEnds | hits.rowEnds;
+        if (any != 0) {
+            const int bit = __builtin_ctz(any);
+            const GapEnd::Kind kind = ((hits.cellStarts >> bit) & 1) != 0 ? GapEnd::CellStart
+                                      : ((hits.cellEnds >> bit) & 1) != 0 ? GapEnd::CellEnd
+                                                                          : GapEnd::RowEnd;
+            return {base + static_cast<std::size_t>(bit), kind};
+        }
+    }
+    return {};
+}
+
+struct CellWalk
+{
+    std::size_t end = npos;     // the cell's end marker
+    std::size_t rowEnd = npos;  // the row's end marker, when it comes first
+    bool holdsSpanWord = false; // the walk stopped there: the cell holds the span word
+    bool mayFormSpanWord = false;
+};
+
+// From a cell's start marker at start, walks to the first cell or row end
+// marker after it and, in the same walk, appends the text of the cell
+// without its tags. What was appended means nothing unless the cell's end
+// came first and the cell does not hold the span word.
+CellWalk appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &out)
 {
     TagFreeText cellText(text.substr(start), out);
     std::size_t textStart = start; // where the text after the last tag begins
     std::size_t i = start;         // everything before i is decided
     bool inTag = false;
     for (std::size_t base = start; base < text.size(); base += 16) {
-        const std::size_t left = text.size() - base;
-        BracketHits hits;
-        if (left >= 20) {
-            hits = bracketHits(text.data() + base, 'd');
-        } else { // the last bytes, from a copy: nothing past the text is read
-            char padded[32] = {};
-            std::memcpy(padded, text.data() + base, left);
-            hits = bracketHits(padded, 'd');
-        }
+        const CellHits hits = hitsAt(text, base, cellHits);
         // Only the brackets before the end marker belong to the walk: the
         // marker's own "<" and ">" end the cell whatever the walk's state.
-        const int before = hits.ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(hits.ends))) : 0xffff;
-        const int opens = hits.opens & before;
-        const int closes = hits.closes & before;
+        const int ends = hits.cellEnds | hits.rowEnds;
+        const int before = ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(ends))) : 0xffff;
         for (int starts = hits.spanWordStarts & before; starts != 0; starts &= starts - 1) {
             const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(starts));
-            if (FindNoCase(kSpanWord, text.substr(at, kSpanWord.size())) == 1) {
-                holdsSpanWord = true; // no need to walk further
-                return npos;
-            }
+            if (FindNoCase(kSpanWord, text.substr(at, kSpanWord.size())) == 1)
+                return {.holdsSpanWord = true}; // no need to walk further
         }
+        const int opens = hits.opens & before;
+        const int closes = hits.closes & before;
         for (;;) {
-            const int decided = lowBits(i - base);
-            const int next = (inTag ? closes : opens) & ~decided;
+            const int next = (inTag ? closes : opens) & ~lowBits(i - base);
             if (next == 0)
                 break;
             const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(next));
@@ -659,16 +765,17 @@ std::size_t appendCellToEnd(std::string_view text, std::size_t start, LineBuffer
             inTag = !inTag;
             i = at + 1;
         }
-        if (hits.ends != 0) {
-            const std::size_t end = base + static_cast<std::size_t>(__builtin_ctz(hits.ends));
+        if (ends != 0) {
+            const std::size_t end = base + static_cast<std::size_t>(__builtin_ctz(ends));
+            if (((hits.rowEnds >> (end - base)) & 1) != 0)
+                return {.rowEnd = end};
             if (!inTag)
                 cellText.append(textStart - start, end - start);
-            mayFormSpanWord = cellText.mayHaveFormedSpanWord();
-            return end;
+            return {.end = end, .mayFormSpanWord = cellText.mayHaveFormedSpanWord()};
         }
         i = std::max(i, base + 16);
     }
-    return npos;
+    return {};
 }
 #endif
 
@@ -820,16 +927,32 @@ void TableConverter::convertOwnText(char *text, std::size_t size)
 {
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string &line = m_line;
-    markerPass(text, size, 'r', [&](char *row, std::size_t rowSize, bool) {
-        m_plainLine.clear();
-        if (appendCellsOfPlainRow(std::string_view(row, rowSize), m_plainLine)) {
-            m_sink(m_plainLine.view());
-            return;
-        }
-        line.clear();
-        appendRowLine(row, rowSize, line);
-        m_sink(line);
-    });
+    // Rows found by their start marker are mostly taken by the walk that
+    // finds their end; lineReady tells that it left the row's line ready.
+    bool lineReady = false;
+    markerPass(
+        text, size, 'r',
+        [&](char *row, std::size_t rowSize, bool) {
+            if (std::exchange(lineReady, false)) {
+                m_sink(m_plainLine.view());
+                return;
+            }
+            // A row found otherwise (from the front of the text, or joined)
+            // is walked as it stands now, where the walk can take it.
+            const std::string_view rowText(row, rowSize);
+            if (walkPlainRow(rowText, 0, m_plainLine, lineReady) == rowSize - kEndMarkerSize &&
+                std::exchange(lineReady, false)) {
+                m_sink(m_plainLine.view());
+                return;
+            }
+            lineReady = false;
+            line.clear();
+            appendRowLine(row, rowSize, line);
+            m_sink(line);
+        },
+        [&](std::string_view rest, std::size_t start) {
+            return walkPlainRow(rest, start, m_plainLine, lineReady);
+        });
 }
 
 std::string TableConverter::ConvertRow(std::string_view row)
@@ -859,60 +982,65 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
     });
 }
 
-bool TableConverter::appendCellsOfPlainRow(std::string_view row, LineBuffer &line)
+std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line,
+                                         bool &lineReady)
 {
+    lineReady = false;
+    line.clear();
 #if defined(__SSE2__)
-    // The cell pass of a row whose cells all have a start marker and hold no
-    // span word, and where the text kept between the cells never joins into
-    // a marker. The cells are taken where they stand, each found and cleaned
-    // in one walk. Anything else hands the row back untouched.
-    const std::size_t lineStart = line.size();
-    const auto handBack = [&] {
-        line.truncate(lineStart);
-        return false;
+    // The row's end is found by walking its cells, and on the way they are
+    // taken where they stand, each found and cleaned in one walk. That is
+    // the cell pass for a row whose cells all have a start marker and hold
+    // no span word, and where the text kept between the cells never joins
+    // into a marker. Any other row is left to the cell pass; the walk then
+    // only looks for the row's end (nothing before restBegin holds it).
+    const auto leaveToCellPass = [&](std::size_t restBegin) {
+        line.clear();
+        return findEndMarker(text, restBegin, 'r');
     };
-    char heldTail[4]; // the last bytes of the text kept in front of the cells
+    char heldTail[4]; // the last bytes of the row's text kept in front of its cells
     std::size_t heldSize = 0;
-    for (std::size_t restBegin = 0;;) {
+    for (std::size_t restBegin = start;;) {
         for (std::size_t i = 0; i < heldSize; ++i)
             if (heldTail[i] == '<')
-                return handBack(); // a marker may form where the last cell was removed
-        const Marker first = findMarker<true>(row, restBegin, 'd');
-        if (first.pos == npos)
-            return true;
-        if (first.isEnd)
-            return handBack(); // a cell without a start marker runs from the row's front
-        const std::size_t kept = std::min<std::size_t>(first.pos - restBegin, 4);
+                return leaveToCellPass(restBegin); // a marker may form where the last cell went
+        const GapEnd gapEnd = findGapEnd(text, restBegin);
+        if (gapEnd.pos == npos || gapEnd.kind == GapEnd::RowEnd) {
+            lineReady = gapEnd.pos != npos;
+            return gapEnd.pos;
+        }
+        if (gapEnd.kind == GapEnd::CellEnd)
+            return leaveToCellPass(restBegin); // a cell runs from the row's front
+        const std::size_t cellStart = gapEnd.pos;
+        const std::size_t kept = std::min<std::size_t>(cellStart - restBegin, 4);
         const std::size_t stays = std::min(heldSize, 4 - kept);
         for (std::size_t i = 0; i < stays; ++i)
             heldTail[i] = heldTail[heldSize - stays + i];
         for (std::size_t i = 0; i < kept; ++i)
-            heldTail[stays + i] = row[first.pos - kept + i];
+            heldTail[stays + i] = text[cellStart - kept + i];
         heldSize = stays + kept;
-        const std::size_t cellStart = line.size();
-        bool holdsSpanWord = false;
-        bool mayFormSpanWord = false;
-        const std::size_t end = appendCellToEnd(row, first.pos, line, holdsSpanWord, mayFormSpanWord);
-        if (holdsSpanWord)
-            return handBack(); // its span is read round by round
-        if (end == npos) {
-            if (restBegin == 0)
-                return handBack(); // the first round's start without an end
-            line.truncate(cellStart);
-            return true; // no end marker is left: the pass is over
+
+        const std::size_t cellLineStart = line.size();
+        const CellWalk cell = appendCellToEnd(text, cellStart, line);
+        if (cell.holdsSpanWord)
+            return leaveToCellPass(restBegin); // its span is read round by round
+        if (cell.end == npos) { // no cell end in the row
+            if (restBegin == start)
+                return leaveToCellPass(restBegin); // the first round's start without an end
+            line.truncate(cellLineStart); // the pass is over
+            lineReady = cell.rowEnd != npos;
+            return cell.rowEnd;
         }
-        if (mayFormSpanWord && findSpanWord(line.view().substr(cellStart), 0) != npos)
-            return handBack(); // its span is read round by round
+        if (cell.mayFormSpanWord && findSpanWord(line.view().substr(cellLineStart), 0) != npos)
+            return leaveToCellPass(restBegin);
         if (m_delimiter.size() == 1)
             line.push_back(m_delimiter.front());
         else
             line.append(m_delimiter);
-        restBegin = end + kEndMarkerSize;
+        restBegin = cell.end + kEndMarkerSize;
     }
 #else
-    (void)row;
-    (void)line;
-    return false;
+    return findEndMarker(text, start + kStartMarkerSize, 'r');
 #endif
 }
 

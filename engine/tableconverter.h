@@ -78,9 +78,10 @@ public:
 private:
     void convertOwnText(char *text, std::size_t size);
     void appendRowLine(char *row, std::size_t size, std::string &line);
-    // The cell pass of a plain row, where it can take it: appends the row's
-    // line and returns true, or leaves line as it was and returns false.
-    bool appendCellsOfPlainRow(std::string_view row, LineBuffer &line);
+    // From a row's start marker at start in text: the position of the row's
+    // end marker (npos when none). On the way it puts the row's line in line
+    // where it can, and then sets lineReady.
+    std::size_t walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line, bool &lineReady);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
     std::string m_delimiter;
