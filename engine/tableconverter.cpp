@@ -927,31 +927,34 @@ void TableConverter::convertOwnText(char *text, std::size_t size)
 {
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string &line = m_line;
-    // Rows found by their start marker are mostly taken by the walk that
-    // finds their end; lineReady tells that it left the row's line ready.
-    bool lineReady = false;
+    // Rows found by their start marker are walked while their end is looked
+    // for; other rows (from the front of the text, or joined) are walked as
+    // they stand. The walk leaves a plain row's line ready, and declines
+    // any other row, which then goes through the cell pass.
+    enum class Walk { NotYet, LineReady, Declined };
+    Walk walk = Walk::NotYet;
     markerPass(
         text, size, 'r',
         [&](char *row, std::size_t rowSize, bool) {
-            if (std::exchange(lineReady, false)) {
+            Walk rowWalk = std::exchange(walk, Walk::NotYet);
+            if (rowWalk == Walk::NotYet) {
+                bool lineReady = false;
+                const std::size_t end = walkPlainRow(std::string_view(row, rowSize), 0, m_plainLine, lineReady);
+                rowWalk = lineReady && end + kEndMarkerSize == rowSize ? Walk::LineReady : Walk::Declined;
+            }
+            if (rowWalk == Walk::LineReady) {
                 m_sink(m_plainLine.view());
                 return;
             }
-            // A row found otherwise (from the front of the text, or joined)
-            // is walked as it stands now, where the walk can take it.
-            const std::string_view rowText(row, rowSize);
-            if (walkPlainRow(rowText, 0, m_plainLine, lineReady) == rowSize - kEndMarkerSize &&
-                std::exchange(lineReady, false)) {
-                m_sink(m_plainLine.view());
-                return;
-            }
-            lineReady = false;
             line.clear();
             appendRowLine(row, rowSize, line);
             m_sink(line);
         },
         [&](std::string_view rest, std::size_t start) {
-            return walkPlainRow(rest, start, m_plainLine, lineReady);
+            bool lineReady = false;
+            const std::size_t end = walkPlainRow(rest, start, m_plainLine, lineReady);
+            walk = lineReady ? Walk::LineReady : Walk::Declined;
+            return end;
         });
 }
 
