@@ -827,7 +827,7 @@ namespace {
 // bytes it kept: LF, CR LF and lone CR all vanish, every CR and LF byte goes.
 // out has room for size bytes; it may also be in itself (inPlace), and then
 // no store may reach bytes that are still to be read.
-std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, bool inPlace)
+std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, [[maybe_unused]] bool inPlace)
 {
     const char *const end = in + size;
     char *const outBegin = out;
