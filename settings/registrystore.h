@@ -10,7 +10,8 @@
 
 namespace cellwright::settings {
 
-// The key that holds the settings, under HKEY_LOCAL_MACHINE.
+// The key that holds the settings, under HKEY_LOCAL_MACHINE (on Windows
+// also under HKEY_CURRENT_USER, for a user who may not write the machine's).
 inline constexpr std::string_view kSettingsKeyPath = "SOFTWARE\\Vardholm\\Cellwright";
 
 // One open key. Closing is the destructor's job; it never throws.
@@ -53,6 +54,15 @@ public:
     // for Full, created). A store whose contents cannot be understood at all
     // throws ERegistryException naming the place.
     virtual std::unique_ptr<RegistryKey> openKey(Access access) = 0;
+
+    // The key the load reads: the settings key for full access (created
+    // when missing), or for reading when writing it is refused; null when
+    // neither is possible. A store with a second place to look overrides it.
+    virtual std::unique_ptr<RegistryKey> openKeyToLoad();
+
+    // The key the save writes: the settings key for full access; null when
+    // refused. A store with a second place to keep the settings overrides it.
+    virtual std::unique_ptr<RegistryKey> openKeyToSave();
 };
 
 } // namespace cellwright::settings

@@ -28,11 +28,7 @@ void loadSettings(RegistryStore &store, Settings &settings)
 {
     std::unique_ptr<RegistryKey> key;
     try {
-        key = store.openKey(RegistryStore::Access::Full);
-        // A user who may read the settings but not change them still gets
-        // them; only their changes are not kept.
-        if (!key)
-            key = store.openKey(RegistryStore::Access::Read);
+        key = store.openKeyToLoad();
     } catch (const ERegistryException &) {
         // A store that cannot be understood holds no settings. The error
         // goes to the caller, once; the save then starts the store afresh.
@@ -56,7 +52,7 @@ void loadSettings(RegistryStore &store, Settings &settings)
 
 void saveSettings(RegistryStore &store, const Settings &settings)
 {
-    const std::unique_ptr<RegistryKey> key = store.openKey(RegistryStore::Access::Full);
+    const std::unique_ptr<RegistryKey> key = store.openKeyToSave();
     // A store that may not be written keeps what it holds, without a word.
     if (!key)
         return;
