@@ -104,21 +104,51 @@ private:
     const HKEY m_key;
 };
 
+// The key at path under root, opened as access asks; null when refused.
+std::unique_ptr<RegistryKey> openUnder(HKEY root, const std::string &path,
+                                       RegistryStore::Access access)
+{
+    HKEY key = nullptr;
+    const LSTATUS status =
+        access == RegistryStore::Access::Full
+            ? RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr)
+            : RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key);
+    if (status != ERROR_SUCCESS)
+        return nullptr;
+    return std::make_unique<WindowsRegistryKey>(key);
+}
+
 } // namespace
 
 WindowsRegistryStore::WindowsRegistryStore(std::string keyPath) : m_keyPath(std::move(keyPath)) {}
 
 std::unique_ptr<RegistryKey> WindowsRegistryStore::openKey(Access access)
 {
-    HKEY key = nullptr;
-    const LSTATUS status =
-        access == Access::Full
-            ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, nullptr,
-                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-            : RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_keyPath.c_str(), 0, KEY_READ, &key);
-    if (status != ERROR_SUCCESS)
-        return nullptr;
-    return std::make_unique<WindowsRegistryKey>(key);
+    return openUnder(HKEY_LOCAL_MACHINE, m_keyPath, access);
+}
+
+std::unique_ptr<RegistryKey> WindowsRegistryStore::openKeyToLoad()
+{
+    // A user's key is there only when a save could not write the machine
+    // key, or when the user put it there: either way it holds this user's
+    // settings. Without it the machine key is read as it always was, which
+    // an administrator or an older installation may have filled.
+    if (std::unique_ptr<RegistryKey> userKey =
+            openUnder(HKEY_CURRENT_USER, m_keyPath, Access::Read))
+        return userKey;
+    return RegistryStore::openKeyToLoad();
+}
+
+std::unique_ptr<RegistryKey> WindowsRegistryStore::openKeyToSave()
+{
+    // The machine key stays where the settings go whenever it may be
+    // written. A normal user may not write it, and a 64-bit program gets no
+    // registry virtualisation, so without the user's key every change of
+    // such a user would be dropped without a word.
+    if (std::unique_ptr<RegistryKey> machineKey = openKey(Access::Full))
+        return machineKey;
+    return openUnder(HKEY_CURRENT_USER, m_keyPath, Access::Full);
 }
 
 } // namespace cellwright::settings

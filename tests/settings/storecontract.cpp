@@ -23,19 +23,6 @@ RawValue raw(ValueType type, std::string bytes)
     return {type, std::move(bytes)};
 }
 
-// What the program writes: the text and one zero byte, or 4 bytes.
-RawValue sz(std::string_view text)
-{
-    return {kRegSz, std::string(text) + '\0'};
-}
-RawValue dword(std::uint32_t number)
-{
-    std::string bytes;
-    for (int i = 0; i < 4; ++i, number >>= 8)
-        bytes += static_cast<char>(number & 0xFF);
-    return {kRegDword, bytes};
-}
-
 void arrange(StoreBackend &backend, const StoreCase &row)
 {
     if (row.key == KeyState::Missing)
@@ -49,6 +36,19 @@ void arrange(StoreBackend &backend, const StoreCase &row)
 }
 
 } // namespace
+
+RawValue sz(std::string_view text)
+{
+    return {kRegSz, std::string(text) + '\0'};
+}
+
+RawValue dword(std::uint32_t number)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i, number >>= 8)
+        bytes += static_cast<char>(number & 0xFF);
+    return {kRegDword, bytes};
+}
 
 void PrintTo(const RawValue &value, std::ostream *out)
 {

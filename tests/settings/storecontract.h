@@ -37,6 +37,11 @@ using RawValue = RegistryValue;
 
 void PrintTo(const RawValue &value, std::ostream *out);
 
+// A value as the program writes it: the text and one zero byte (REG_SZ), or
+// the number in 4 bytes, lowest first (REG_DWORD).
+RawValue sz(std::string_view text);
+RawValue dword(std::uint32_t number);
+
 // Whether a backend could bring its key into a condition, and if not, why
 // (the case is then skipped with that reason).
 struct Arrangement

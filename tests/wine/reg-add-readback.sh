@@ -1,6 +1,7 @@
 #!/bin/sh
 # Values stored with wine's own reg.exe, as a user or an installer would,
-# are what the program loads from the registry.
+# are what the program loads from the registry: from the user's key when
+# there is one, otherwise from the machine's.
 #
 #     reg-add-readback.sh WINE-RUNNER LOADSETTINGS.EXE
 set -eu
@@ -10,7 +11,8 @@ probe=$2
 # reg.exe takes its arguments as UTF-8 from here, and the program reads them
 # through the narrow calls in its UTF-8 code page.
 export LC_ALL=C.UTF-8
-key='HKLM\SOFTWARE\Vardholm\Cellwright'
+machine_key='HKLM\SOFTWARE\Vardholm\Cellwright'
+user_key='HKCU\SOFTWARE\Vardholm\Cellwright'
 tab=$(printf '\t')
 failures=0
 
@@ -18,13 +20,25 @@ wine_run() {
     "$runner" "$@" | tr -d '\r'
 }
 
-# expect DESCRIPTION EXPECTED-OUTPUT [VALUE TYPE DATA]...
+remove_keys() {
+    wine_run reg delete "$machine_key" /f >/dev/null 2>&1 || true
+    wine_run reg delete "$user_key" /f >/dev/null 2>&1 || true
+}
+
+# expect DESCRIPTION EXPECTED-OUTPUT [VALUE TYPE DATA | --user]...
+# The values go to the machine's key, those after --user to the user's.
 expect() {
     description=$1
     expected=$2
     shift 2
-    wine_run reg delete "$key" /f >/dev/null 2>&1 || true
-    while [ $# -ge 3 ]; do
+    remove_keys
+    key=$machine_key
+    while [ $# -ge 1 ]; do
+        if [ "$1" = --user ]; then
+            key=$user_key
+            shift
+            continue
+        fi
         wine_run reg add "$key" /v "$1" /t "$2" /d "$3" /f >/dev/null
         shift 3
     done
@@ -55,8 +69,13 @@ expect "a REG_DWORD delimiter" \
     "error=Invalid data type for 'Delimiter'" Delimiter REG_DWORD 1 DisCopyConf REG_DWORD 1
 expect "a long REG_SZ DisCopyConf" \
     "error=Failed to get data for 'DisCopyConf'" Delimiter REG_SZ ";" DisCopyConf REG_SZ "yes please"
+expect "the user's key wins over the machine's" \
+    "delimiter=09 disCopyConf=0" Delimiter REG_SZ "|" DisCopyConf REG_DWORD 1 \
+    --user Delimiter REG_SZ "$tab"
+expect "the user's key alone" \
+    "delimiter=2c20 disCopyConf=1" --user Delimiter REG_SZ ", " DisCopyConf REG_DWORD 1
 
-wine_run reg delete "$key" /f >/dev/null 2>&1 || true
+remove_keys
 if [ "$failures" -ne 0 ]; then
     echo "$failures case(s) failed"
     exit 1
