@@ -6,18 +6,22 @@
 
 namespace cellwright::services {
 
-QString clipboardText(const QStringList &lines)
+QString clipboardText(QStringView outputText)
 {
-    const QLatin1StringView lineBreak("\r\n");
     try {
-        qsizetype size = 0;
-        for (const QString &line : lines)
-            size += line.size() + lineBreak.size();
         QString text;
-        text.reserve(size);
-        for (const QString &line : lines) {
-            text += line;
-            text += lineBreak;
+        text.reserve(outputText.size() + outputText.count(u'\n'));
+        qsizetype lineStart = 0;
+        for (qsizetype lineEnd; (lineEnd = outputText.indexOf(u'\n', lineStart)) >= 0;
+             lineStart = lineEnd + 1) {
+            text += outputText.sliced(lineStart, lineEnd - lineStart);
+            text += u"\r\n";
+        }
+        // Every output line ends with its LF; anything after the last one is
+        // a line all the same.
+        if (lineStart < outputText.size()) {
+            text += outputText.sliced(lineStart);
+            text += u"\r\n";
         }
         return text;
     } catch (const std::bad_alloc &) {

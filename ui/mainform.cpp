@@ -11,15 +11,13 @@
 #include "services/tablefile.h"
 #include "settings/settings.h"
 #include "ui/aboutform.h"
+#include "ui/busycursor.h"
+#include "ui/memo.h"
 #include "ui/productinfo.h"
 #include "ui/settingsform.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <string>
 #include <string_view>
 
@@ -33,7 +31,7 @@ namespace {
 class OutputAppender final
 {
 public:
-    explicit OutputAppender(QPlainTextEdit &area) : m_area(area) {}
+    explicit OutputAppender(Memo &area) : m_area(area) {}
 
     void append(std::string_view line)
     {
@@ -48,16 +46,14 @@ public:
     {
         if (m_pending.empty())
             return;
-        QTextCursor end(m_area.document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(QString::fromUtf8(m_pending.data(), qsizetype(m_pending.size())));
+        m_area.appendText(QString::fromUtf8(m_pending.data(), qsizetype(m_pending.size())));
         m_pending.clear();
     }
 
 private:
     static constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 
-    QPlainTextEdit &m_area;
+    Memo &m_area;
     std::string m_pending; // whole lines of UTF-8, so no character is split
 };
 
@@ -133,7 +129,7 @@ void TmainForm::connectHandlers()
     onClick(m_ui->goButton, &TmainForm::goButtonClick);
     onClick(m_ui->clearButton, &TmainForm::clearButtonClick);
     onClick(m_ui->copyButton, &TmainForm::copyButtonClick);
-    connect(m_ui->inputMemo, &QPlainTextEdit::textChanged, this,
+    connect(m_ui->inputMemo, &Memo::textChanged, this,
             m_boundary.guard([this] { inputMemoChange(); }));
     onChoose(m_ui->SaveOutputItem, &TmainForm::SaveOutputItemClick);
     onChoose(m_ui->Exit1, &TmainForm::Exit1Click);
@@ -148,25 +144,19 @@ QStringList TmainForm::outputLines() const
 {
     // Every appended row ends with a line break, so the text ends with an
     // empty line that is no row; an empty area holds no line at all.
-    QStringList lines = m_ui->outputMemo->document()->toRawText().split(QChar::ParagraphSeparator);
-    if (lines.constLast().isEmpty())
-        lines.removeLast();
+    QStringList lines = m_ui->outputMemo->text().split(u'\n');
+    lines.removeLast();
     return lines;
-}
-
-QString TmainForm::inputText() const
-{
-    // toPlainText() would turn no-break spaces into blanks. The raw text
-    // separates the lines with paragraph separators, which are line breaks.
-    QString text = m_ui->inputMemo->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
 }
 
 void TmainForm::goButtonClick()
 {
+    const QString &input = m_ui->inputMemo->text();
+    BusyCursor busy(input.size() >= BusyCursor::kLongWork);
     m_ui->outputMemo->clear();
-    const QByteArray input = inputText().toUtf8();
+    // The engine rearranges the bytes of its input where they stand: this
+    // copy is the run's own.
+    QByteArray bytes = input.toUtf8();
 
     OutputAppender output(*m_ui->outputMemo);
     engine::TableConverter converter(
@@ -179,7 +169,7 @@ void TmainForm::goButtonClick()
                 QString::fromUtf8(cellText.data(), qsizetype(cellText.size())));
         });
     try {
-        converter.convert(std::string_view(input.constData(), std::size_t(input.size())));
+        converter.convertInPlace(bytes.data(), std::size_t(bytes.size()));
     } catch (...) {
         // The lines converted before the error stay in the output area.
         output.flush();
@@ -189,6 +179,7 @@ void TmainForm::goButtonClick()
 
     m_ui->copyButton->setEnabled(true);
     m_ui->SaveOutputItem->setEnabled(true);
+    busy.finish();
 }
 
 void TmainForm::FormResize()
@@ -239,7 +230,10 @@ void TmainForm::copyButtonClick()
 {
     // The whole text is built before the clipboard is touched: running out
     // of memory on the way leaves the clipboard as it was.
-    m_services.clipboard.setText(services::clipboardText(outputLines()));
+    const QString &output = m_ui->outputMemo->text();
+    BusyCursor busy(output.size() >= BusyCursor::kLongWork);
+    m_services.clipboard.setText(services::clipboardText(output));
+    busy.finish();
     if (!m_settings.disCopyConf)
         m_services.boxes.showMessage(QStringLiteral("Table copied to clipboard."));
 }
@@ -263,7 +257,7 @@ void TmainForm::SaveOutputItemClick()
 void TmainForm::inputMemoChange()
 {
     // Runs on every keystroke: isEmpty() costs the same on any text.
-    const bool hasText = !m_ui->inputMemo->document()->isEmpty();
+    const bool hasText = !m_ui->inputMemo->isEmpty();
     m_ui->goButton->setEnabled(hasText);
     m_ui->clearButton->setEnabled(hasText);
 }

@@ -55,8 +55,6 @@ protected:
 private:
     void connectHandlers();
 
-    // The input area's text as typed or pasted, every character kept.
-    QString inputText() const;
     // The output area's lines, each whole, without their line breaks.
     QStringList outputLines() const;
 

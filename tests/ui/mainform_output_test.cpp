@@ -6,6 +6,7 @@
 #include "tests/support/fakeservices.h"
 #include "tests/support/settingsdialogdriver.h"
 #include "ui/mainform.h"
+#include "ui/memo.h"
 #include "ui/settingsform.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -107,8 +107,8 @@ void MainFormOutputTest::openWindow()
 
 void MainFormOutputTest::convert(const QString &html)
 {
-    auto *input = control<QPlainTextEdit>(*m_window, u"inputMemo"_qs);
-    input->setPlainText(html);
+    auto *input = control<ui::Memo>(*m_window, u"inputMemo"_qs);
+    input->setText(html);
     QTest::mouseClick(control<QPushButton>(*m_window, u"goButton"_qs), Qt::LeftButton);
 }
 
@@ -212,7 +212,7 @@ void MainFormOutputTest::settingsCommand()
     // The new delimiter applies from the next Convert on.
     convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
     const QString d = QString::fromUtf8(newDelimiter);
-    QCOMPARE(control<QPlainTextEdit>(*m_window, u"outputMemo"_qs)->toPlainText(),
+    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(),
              u"a"_qs + d + u"b"_qs + d + u"\n"_qs);
 }
 
@@ -233,7 +233,7 @@ void MainFormOutputTest::delimiterOutlivesRestart()
     convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
 
     QCOMPARE(radio, u"RadioTab"_qs);
-    QCOMPARE(control<QPlainTextEdit>(*m_window, u"outputMemo"_qs)->toPlainText(), u"a\tb\t\n"_qs);
+    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), u"a\tb\t\n"_qs);
     QCOMPARE(m_services->boxes.errors, QStringList{});
 }
 

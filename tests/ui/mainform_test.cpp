@@ -6,6 +6,7 @@
 #include "settings/registrystore.h"
 #include "tests/support/fakeservices.h"
 #include "ui/mainform.h"
+#include "ui/memo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,12 +80,6 @@ const QString kPlainTable = QStringLiteral("<table>\n"
 const QString kOverflowingSpan =
     QStringLiteral("<tr><td>a</td></tr><tr><td colspan=2147483648>b</td></tr><tr><td>c</td></tr>");
 
-// A text area's text with every character as it stands (no-break spaces too).
-QString rawText(const QPlainTextEdit *area)
-{
-    return area->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
-
 } // namespace
 
 class MainFormTest : public QObject
@@ -115,8 +109,8 @@ private:
         Q_ASSERT(found);
         return found;
     }
-    QPlainTextEdit *inputMemo() const { return control<QPlainTextEdit>("inputMemo"); }
-    QPlainTextEdit *outputMemo() const { return control<QPlainTextEdit>("outputMemo"); }
+    ui::Memo *inputMemo() const { return control<ui::Memo>("inputMemo"); }
+    ui::Memo *outputMemo() const { return control<ui::Memo>("outputMemo"); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAction *item(const char *name) const { return control<QAction>(name); }
     void runStep(const QString &step);
@@ -164,8 +158,8 @@ void MainFormTest::startState()
     for (const char *name :
          {"Exit1", "Settings1", "Help1", "websiteItem", "websiteRegItem", "AboutItem"})
         QVERIFY2(item(name)->isEnabled(), name);
-    QVERIFY(inputMemo()->document()->isEmpty());
-    QVERIFY(outputMemo()->document()->isEmpty());
+    QVERIFY(inputMemo()->isEmpty());
+    QVERIFY(outputMemo()->isEmpty());
     QCOMPARE(QApplication::focusWidget(), inputMemo());
 
     // The tab order: Convert, the input area, the output area, Clear, Copy.
@@ -282,7 +276,7 @@ void MainFormTest::commandStates()
                                 button("copyButton")->isEnabled(),
                                 item("SaveOutputItem")->isEnabled()};
     QCOMPARE(actual, enabled);
-    QCOMPARE(rawText(outputMemo()), output);
+    QCOMPARE(outputMemo()->text(), output);
     QCOMPARE(m_services->boxes.errors, errors);
     QVERIFY(m_services->boxes.messages.isEmpty());
 }
@@ -291,12 +285,12 @@ void MainFormTest::tabKey()
 {
     openWindow();
     QTest::keyClick(inputMemo(), Qt::Key_Tab);
-    QCOMPARE(inputMemo()->toPlainText(), QStringLiteral("\t"));
+    QCOMPARE(inputMemo()->text(), QStringLiteral("\t"));
     QCOMPARE(QApplication::focusWidget(), inputMemo());
 
     outputMemo()->setFocus();
     QTest::keyClick(outputMemo(), Qt::Key_Tab);
-    QVERIFY(outputMemo()->document()->isEmpty());
+    QVERIFY(outputMemo()->isEmpty());
     QCOMPARE(QApplication::focusWidget(), button("clearButton"));
 }
 
@@ -305,7 +299,7 @@ void MainFormTest::spanMessageFollowsEarlierRows()
     openWindow();
     QStringList outputWhileShown;
     m_services->boxes.onMessage = [&](const QString &) {
-        outputWhileShown << rawText(outputMemo());
+        outputWhileShown << outputMemo()->text();
     };
     runStep(QStringLiteral("paste:<tr><td>a</td></tr><tr><td COLSPAN=3>Total</td><td>9</td></tr>"
                            "<tr><td colspan=1>x</td></tr>"));
@@ -316,7 +310,7 @@ void MainFormTest::spanMessageFollowsEarlierRows()
     // Each message comes after every earlier row has reached the output area.
     QCOMPARE(outputWhileShown,
              (QStringList{QStringLiteral("a;\n"), QStringLiteral("a;\nTotal;;;9;\n")}));
-    QCOMPARE(rawText(outputMemo()), QStringLiteral("a;\nTotal;;;9;\nx;\n"));
+    QCOMPARE(outputMemo()->text(), QStringLiteral("a;\nTotal;;;9;\nx;\n"));
 }
 
 void MainFormTest::layout_data()
