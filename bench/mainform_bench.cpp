@@ -1,22 +1,39 @@
-// The main window's speed on the offscreen platform: setting a page into the
-// input area, and Convert from the click until the output area holds every
-// line and has been painted, against the time a QPlainTextEdit alone takes to
-// take and paint the same output text. Run: build/default/bench/mainform_bench
+// The main window's speed on the offscreen platform, driven as a user drives
+// it: pages pasted into the input area (a page saved on one line, pages of
+// many short lines), keys pressed in them, the window left idle, Convert,
+// Copy. Each figure runs until the window answers again: the events the
+// action caused are handled and the areas drawn. A yardstick sets the same
+// output text into a bare QPlainTextEdit. Run:
+//
+//     build/default/bench/mainform_bench
+//     build/default/bench/mainform_bench --benchmark_filter=100MB   # memory too
+//
+// The counter peakMB is the process's peak resident memory during the
+// benchmark (the page held as a clipboard text included); pageMB the page.
 
 #include "engine/tableconverter.h"
 #include "pagegenerator.h"
 #include "settings/registryfilestore.h"
 #include "tests/support/fakeservices.h"
 #include "ui/mainform.h"
+#include "ui/memo.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,14 +41,204 @@ using namespace cellwright;
 
 constexpr std::int64_t MB = 1 << 20;
 
-const QString &page(std::int64_t size)
+enum PageShape
 {
-    static std::map<std::int64_t, QString> pages;
-    auto [it, added] = pages.try_emplace(size);
-    if (added)
-        it->second = QString::fromStdString(
-            bench::makePage(bench::PageKind::DataTable, std::size_t(size)));
+    ShortLines,
+    OneLine
+};
+
+const QString &page(PageShape shape, std::int64_t size)
+{
+    static std::map<std::pair<PageShape, std::int64_t>, QString> pages;
+    auto [it, added] = pages.try_emplace({shape, size});
+    if (added) {
+        pages.clear(); // one page held at a time: the figures are about memory too
+        const bench::PageKind kind =
+            shape == OneLine ? bench::PageKind::MinifiedTable : bench::PageKind::DataTable;
+        it = pages.try_emplace({shape, size}).first;
+        it->second = QString::fromStdString(bench::makePage(kind, std::size_t(size)));
+    }
     return it->second;
+}
+
+// The peak resident memory is counted from here on.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double peakMemoryMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    }
+    return 0;
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The real window with a settings file of its own and silent boxes.
+class Window
+{
+public:
+    Window()
+        : m_store(std::filesystem::path(
+              m_folder.filePath(QStringLiteral("Cellwright.reg")).toStdString())),
+          m_window(m_store, m_services.bundle())
+    {
+        m_window.resize(800, 600);
+        m_window.show();
+        answer();
+    }
+    ui::Memo *area(const char *name) const
+    {
+        return m_window.findChild<ui::Memo *>(QLatin1String(name));
+    }
+    ui::Memo *input() const { return area("inputMemo"); }
+    ui::Memo *output() const { return area("outputMemo"); }
+    testing::FakeMessageBoxes &boxes() { return m_services.boxes; }
+    void paste(const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        input()->setFocus();
+        QTest::keySequence(input(), QKeySequence::SelectAll);
+        QTest::keySequence(input(), QKeySequence::Paste);
+        answer();
+    }
+    void convert()
+    {
+        m_window.findChild<QPushButton *>(QStringLiteral("goButton"))->click();
+        answer();
+    }
+    void copy()
+    {
+        m_window.findChild<QPushButton *>(QStringLiteral("copyButton"))->click();
+        answer();
+    }
+    // Until everything the last action caused is handled and drawn.
+    static void answer() { QApplication::processEvents(); }
+
+private:
+    QTemporaryDir m_folder;
+    settings::RegistryFileStore m_store;
+    testing::FakeServices m_services;
+    ui::TmainForm m_window;
+};
+
+void pageCounters(benchmark::State &state, std::int64_t size)
+{
+    state.counters["pageMB"] = double(size) / MB;
+    state.counters["peakMB"] = peakMemoryMB();
+    state.counters["peakPerPage"] = peakMemoryMB() / (double(size) / MB);
+}
+
+void paste(benchmark::State &state, PageShape shape)
+{
+    const QString &text = page(shape, state.range(0));
+    Window window;
+    resetPeakMemory();
+    for (auto _ : state)
+        window.paste(text);
+    pageCounters(state, state.range(0));
+}
+
+void pasteOneLine(benchmark::State &state)
+{
+    paste(state, OneLine);
+}
+
+void pasteShortLines(benchmark::State &state)
+{
+    paste(state, ShortLines);
+}
+
+// A key pressed in a page of one long line, the caret in its middle.
+void keyOnOneLine(benchmark::State &state)
+{
+    const QKeySequence keys[] = {QKeySequence(Qt::Key_A), QKeySequence::MoveToStartOfDocument,
+                                 QKeySequence::MoveToEndOfDocument, QKeySequence::MoveToNextPage};
+    const QKeySequence key = keys[state.range(0)];
+    static const char *const names[] = {"typed character", "Ctrl+Home", "Ctrl+End", "PageDown"};
+    state.SetLabel(names[state.range(0)]);
+    Window window;
+    window.paste(page(OneLine, 10 * MB));
+    window.input()->setCursorPosition(window.input()->text().size() / 2);
+    Window::answer();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(0) != 0) // back to the middle, where every key moves
+            window.input()->setCursorPosition(window.input()->text().size() / 2);
+        Window::answer();
+        state.ResumeTiming();
+        QTest::keySequence(window.input(), key);
+        Window::answer();
+    }
+}
+
+// The window left alone with the caret blinking in a page of one line.
+void idleOnOneLine(benchmark::State &state)
+{
+    Window window;
+    window.paste(page(OneLine, 10 * MB));
+    window.input()->activateWindow();
+    window.input()->setFocus();
+    Window::answer();
+    const qsizetype layoutsBefore = window.input()->layoutCount();
+    const double cpuBefore = cpuSeconds();
+    for (auto _ : state)
+        QTest::qWait(2000);
+    state.counters["cpuPercent"] =
+        100 * (cpuSeconds() - cpuBefore) / (2.0 * double(state.iterations()));
+    state.counters["layouts"] = double(window.input()->layoutCount() - layoutsBefore);
+}
+
+// Convert of a cell spanning twenty million columns: one line of 20 MB,
+// after the span message (answered at once here).
+void convertWideSpan(benchmark::State &state)
+{
+    Window window;
+    window.paste(QStringLiteral("<tr><td colspan=20000000>x</td></tr>"));
+    QElapsedTimer sinceMessage;
+    window.boxes().onMessage = [&sinceMessage](const QString &) { sinceMessage.start(); };
+    double afterMessage = 0;
+    for (auto _ : state) {
+        window.convert();
+        afterMessage += double(sinceMessage.nsecsElapsed()) / 1e6;
+    }
+    state.counters["afterMessageMs"] = afterMessage / double(state.iterations());
+    state.counters["lineMB"] = double(window.output()->text().size()) / MB;
+}
+
+void convert(benchmark::State &state)
+{
+    const QString &text = page(ShortLines, state.range(0));
+    Window window;
+    window.paste(text);
+    resetPeakMemory();
+    for (auto _ : state)
+        window.convert();
+    state.counters["lines"] = double(window.output()->text().count(u'\n'));
+    pageCounters(state, state.range(0));
+}
+
+void copy(benchmark::State &state)
+{
+    const QString &text = page(ShortLines, state.range(0));
+    Window window;
+    window.paste(text);
+    window.convert();
+    resetPeakMemory();
+    for (auto _ : state)
+        window.copy();
+    pageCounters(state, state.range(0));
 }
 
 // What Convert writes for a page: every line followed by a line break.
@@ -50,64 +257,11 @@ QString outputOf(const QString &input)
     return QString::fromStdString(output);
 }
 
-// The real window with a settings file of its own and silent boxes.
-class Window
+// The yardstick: the same output text set into a bare QPlainTextEdit, and
+// drawn.
+void setOutputIntoPlainTextEdit(benchmark::State &state)
 {
-public:
-    Window()
-        : m_store(std::filesystem::path(
-              m_folder.filePath(QStringLiteral("Cellwright.reg")).toStdString())),
-          m_window(m_store, m_services.bundle())
-    {
-        m_window.show();
-        QApplication::processEvents();
-    }
-    QPlainTextEdit *area(const char *name) const
-    {
-        return m_window.findChild<QPlainTextEdit *>(QLatin1String(name));
-    }
-    QPushButton *goButton() const
-    {
-        return m_window.findChild<QPushButton *>(QStringLiteral("goButton"));
-    }
-
-private:
-    QTemporaryDir m_folder;
-    settings::RegistryFileStore m_store;
-    testing::FakeServices m_services;
-    ui::TmainForm m_window;
-};
-
-void setInput(benchmark::State &state)
-{
-    const QString &input = page(state.range(0));
-    Window window;
-    for (auto _ : state) {
-        window.area("inputMemo")->setPlainText(input);
-        QApplication::processEvents();
-    }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void convert(benchmark::State &state)
-{
-    const QString &input = page(state.range(0));
-    Window window;
-    window.area("inputMemo")->setPlainText(input);
-    QApplication::processEvents();
-    for (auto _ : state) {
-        window.goButton()->click();
-        QApplication::processEvents();
-    }
-    state.counters["lines"] = double(window.area("outputMemo")->document()->blockCount() - 1);
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-// The yardstick: the same output text set into a QPlainTextEdit like the
-// output area, and painted.
-void setOutputText(benchmark::State &state)
-{
-    const QString output = outputOf(page(state.range(0)));
+    const QString output = outputOf(page(ShortLines, state.range(0)));
     QPlainTextEdit area;
     area.setLineWrapMode(QPlainTextEdit::NoWrap);
     area.setReadOnly(true);
@@ -119,13 +273,33 @@ void setOutputText(benchmark::State &state)
         area.setPlainText(output);
         QApplication::processEvents();
     }
-    state.counters["lines"] = double(area.document()->blockCount() - 1);
-    state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(setInput)->Arg(10 * MB)->Arg(50 * MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(convert)->Arg(10 * MB)->Arg(50 * MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(setOutputText)->Arg(10 * MB)->Arg(50 * MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteOneLine)->Name("paste/oneLine")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(keyOnOneLine)->Name("key/oneLine10MB")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(idleOnOneLine)->Name("idle2s/oneLine10MB")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(convertWideSpan)->Name("convert/colspan20000000")->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteShortLines)->Name("paste/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(convert)->Name("convert/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(setOutputIntoPlainTextEdit)
+    ->Name("yardstick/QPlainTextEdit/setOutput")
+    ->Arg(10 * MB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteShortLines)
+    ->Name("paste/shortLines/100MB")
+    ->Arg(100 * MB)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(convert)
+    ->Name("convert/shortLines/100MB")
+    ->Arg(100 * MB)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(copy)
+    ->Name("copy/shortLines/100MB")
+    ->Arg(100 * MB)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QStringDecoder>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,20 @@ public:
 
     void append(std::string_view line)
     {
+        if (line.size() >= kBatchBytes) {
+            // A line of megabytes (a wide span) goes in as it is, without
+            // another copy on the way.
+            flush();
+            // UTF-16 never needs more units than UTF-8 has bytes.
+            QString text(qsizetype(line.size()) + 1, Qt::Uninitialized);
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            QChar *end = decoder.appendToBuffer(
+                text.data(), QByteArrayView(line.data(), qsizetype(line.size())));
+            *end++ = u'\n';
+            text.truncate(end - text.constData());
+            m_area.appendText(std::move(text));
+            return;
+        }
         m_pending.append(line);
         m_pending += '\n';
         if (m_pending.size() >= kBatchBytes)

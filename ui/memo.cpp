@@ -170,11 +170,14 @@ void Memo::setText(QString text)
     afterTextChange();
 }
 
-void Memo::appendText(QStringView text)
+void Memo::appendText(QString text)
 {
     if (text.isEmpty())
         return;
-    m_text.append(text);
+    if (m_text.isEmpty())
+        m_text.setText(std::move(text));
+    else
+        m_text.append(text);
     // Undo works on the user's edits; a change by the program ends them.
     m_undo.clear();
     m_redo.clear();

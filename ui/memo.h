@@ -48,7 +48,8 @@ public:
     // nothing can be undone past this point.
     void setText(QString text);
     // Adds text at the end, as a program does; the view stays where it is.
-    void appendText(QStringView text);
+    // The first text of an empty area is taken as it is, without a copy.
+    void appendText(QString text);
     void clear() { setText(QString()); }
 
     bool isReadOnly() const noexcept { return m_readOnly; }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cellwright::ui {
 
 namespace {
@@ -11,13 +15,35 @@ bool isBreakCharacter(QChar character) noexcept
     return character == u'\n' || character == u'\r';
 }
 
-// The first line break in [from, to), or `to`. Most characters are far
-// above CR, so one comparison rejects them.
+bool isBreakUnit(char16_t unit) noexcept
+{
+    return unit <= u'\r' && (unit == u'\n' || unit == u'\r');
+}
+
+// The first line break in [from, to), or `to`. Pasting a page of a hundred
+// megabytes goes through every character here once, so eight are looked at
+// a step: only units up to CR (tabs mostly) are looked at one by one.
 qsizetype findBreak(const QChar *text, qsizetype from, qsizetype to) noexcept
 {
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit <= u'\r' && (unit == u'\n' || unit == u'\r'))
+    const char16_t *units = reinterpret_cast<const char16_t *>(text);
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= to; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Saturating subtraction leaves 0 exactly for the units up to CR.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(block, carriageReturn), zero);
+        if (_mm_movemask_epi8(low) == 0)
+            continue;
+        for (qsizetype k = i; k < i + 8; ++k) {
+            if (isBreakUnit(units[k]))
+                return k;
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        if (isBreakUnit(units[i]))
             return i;
     }
     return to;

@@ -7,16 +7,19 @@
 #include "tests/support/settingsdialogdriver.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
+#include "ui/memotext.h"
 #include "ui/settingsform.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +68,8 @@ private slots:
     void saveWritesEveryLine();
     void saveCancelledTouchesNothing();
     void saveErrorReachesErrorBox();
+    void longLinesStayWhole_data();
+    void longLinesStayWhole();
 
 private:
     void openWindow();
@@ -326,6 +331,67 @@ void MainFormOutputTest::saveErrorReachesErrorBox()
     control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
 
     QCOMPARE(m_services->boxes.errors, QStringList{u"Invalid filename"_qs});
+}
+
+void MainFormOutputTest::longLinesStayWhole_data()
+{
+    QTest::addColumn<qsizetype>("length");
+    // The areas show a line longer than kRowLength characters in pieces.
+    const qsizetype row = ui::MemoText::kRowLength;
+    for (const qsizetype length : {row - 1, row, row + 1, 2 * row + 1, 5 * row + 17})
+        QTest::addRow("%lld characters", qlonglong(length)) << length;
+}
+
+// However a long line is shown, the input area's text reaches the engine as
+// it was pasted and edited, and Copy, Save and Ctrl+C give the true lines.
+void MainFormOutputTest::longLinesStayWhole()
+{
+    QFETCH(qsizetype, length);
+    QString cell;
+    for (int i = 0; cell.size() < length; ++i)
+        cell += u"<b>%1</b>"_qs.arg(i);
+    cell.truncate(length);
+    const QString before = u"<table><tr><td>"_qs;
+    const QString after = u"</td><td>end</td></tr></table>"_qs;
+
+    auto *input = control<ui::Memo>(*m_window, u"inputMemo"_qs);
+    QGuiApplication::clipboard()->setText(before + cell + after);
+    input->setFocus();
+    QTest::keySequence(input, QKeySequence::Paste);
+    // An edit in the middle of the line, in whatever piece it is shown.
+    input->setCursorPosition(before.size() + length / 2);
+    QTest::keyClicks(input, u"Z"_qs);
+    cell.insert(length / 2, u'Z');
+    const QString page = before + cell + after;
+
+    QTest::keySequence(input, QKeySequence::SelectAll);
+    QTest::keySequence(input, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), page);
+
+    QTest::mouseClick(control<QPushButton>(*m_window, u"goButton"_qs), Qt::LeftButton);
+    QString cleaned = cell;
+    cleaned.remove(QRegularExpression(u"<[^>]*>"_qs));
+    if (cleaned.contains(u'<'))
+        cleaned.truncate(cleaned.indexOf(u'<')); // a cut tag runs to the cell's end
+    const QString line = cleaned + u";end;"_qs;
+    auto *output = control<ui::Memo>(*m_window, u"outputMemo"_qs);
+    QCOMPARE(output->text(), line + u"\n"_qs);
+
+    QTest::mouseClick(control<QPushButton>(*m_window, u"copyButton"_qs), Qt::LeftButton);
+    QCOMPARE(m_services->clipboard.text, line + u"\r\n"_qs);
+
+    const QString target = m_folder->filePath(u"table.txt"_qs);
+    m_services->saveDialog.answer = target;
+    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+    QCOMPARE(readAll(target), (line + u"\r\n"_qs).toUtf8());
+
+    // Ctrl+C of a selection in the output area: from the second character
+    // to the end of the line, across every piece it is shown in.
+    output->setFocus();
+    output->setCursorPosition(1);
+    QTest::keySequence(output, QKeySequence::SelectEndOfDocument);
+    QTest::keySequence(output, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(1) + u"\n"_qs);
 }
 
 QTEST_MAIN(MainFormOutputTest)

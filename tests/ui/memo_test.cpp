@@ -1,0 +1,270 @@
+// The text area on its own, driven by keys and the mouse as a user drives
+// it: editing, moving, selecting and copying, across line breaks of every
+// kind and across the pieces a long line is shown in.
+
+#include "ui/memo.h"
+#include "ui/memotext.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QStyleHints>
+#include <QTest>
+
+using cellwright::ui::Memo;
+using cellwright::ui::MemoText;
+
+namespace {
+
+constexpr qsizetype kRow = MemoText::kRowLength;
+
+// Steps: "type:TEXT" types it; anything else is a key sequence ("Shift+End")
+// or the name of a standard key ("Undo", "Redo", "Paste", "SelectAll").
+void press(Memo &memo, const QString &step)
+{
+    if (step.startsWith(u"type:"_qs)) {
+        QTest::keyClicks(&memo, step.mid(5));
+        return;
+    }
+    static const QHash<QString, QKeySequence::StandardKey> standard = {
+        {u"Undo"_qs, QKeySequence::Undo},   {u"Redo"_qs, QKeySequence::Redo},
+        {u"Paste"_qs, QKeySequence::Paste}, {u"Copy"_qs, QKeySequence::Copy},
+        {u"Cut"_qs, QKeySequence::Cut},     {u"SelectAll"_qs, QKeySequence::SelectAll},
+    };
+    if (standard.contains(step))
+        QTest::keySequence(&memo, standard.value(step));
+    else
+        QTest::keySequence(&memo, QKeySequence(step));
+}
+
+QString letters(qsizetype count)
+{
+    return QString(count, u'x');
+}
+
+} // namespace
+
+class MemoTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keys_data();
+    void keys();
+    void readOnlySelectsAndCopiesOnly();
+    void selectionAcrossPiecesCopiesTheLineWhole();
+    void mousePlacesAndSelects();
+    void dropInsertsWhereItFalls();
+    void blinkingLaysNothingOut();
+
+private:
+    std::unique_ptr<Memo> m_memo;
+};
+
+void MemoTest::init()
+{
+    m_memo = std::make_unique<Memo>();
+    m_memo->resize(449, 217);
+    m_memo->show();
+    m_memo->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_memo.get()));
+    m_memo->setFocus();
+}
+
+void MemoTest::cleanup()
+{
+    m_memo.reset();
+}
+
+void MemoTest::keys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<qsizetype>("anchor");
+    QTest::addColumn<qsizetype>("cursor");
+
+    const QString twoPieces = letters(2 * kRow + 10);
+
+    QTest::addRow("typing goes in at the caret")
+        << u"abc"_qs << qsizetype(1) << QStringList{u"type:XY"_qs} << u"aXYbc"_qs << qsizetype(3)
+        << qsizetype(3);
+    QTest::addRow("Return types a line break, Tab a tab")
+        << u"ab"_qs << qsizetype(1) << QStringList{u"Return"_qs, u"Tab"_qs} << u"a\n\tb"_qs
+        << qsizetype(3) << qsizetype(3);
+    QTest::addRow("Backspace takes a CR LF whole")
+        << u"a\r\nb"_qs << qsizetype(3) << QStringList{u"Backspace"_qs} << u"ab"_qs << qsizetype(1)
+        << qsizetype(1);
+    QTest::addRow("Backspace takes a character outside the BMP whole")
+        << u"a\U0001F600"_qs << qsizetype(3) << QStringList{u"Backspace"_qs} << u"a"_qs
+        << qsizetype(1) << qsizetype(1);
+    QTest::addRow("Delete at the end of a line takes its break")
+        << u"a\r\nb"_qs << qsizetype(1) << QStringList{u"Delete"_qs} << u"ab"_qs << qsizetype(1)
+        << qsizetype(1);
+    QTest::addRow("Right steps over a CR LF, Left back")
+        << u"a\r\nb"_qs << qsizetype(1) << QStringList{u"Right"_qs} << u"a\r\nb"_qs << qsizetype(3)
+        << qsizetype(3);
+    QTest::addRow("Left from a line's start goes to the end of the line before")
+        << u"a\rb"_qs << qsizetype(2) << QStringList{u"Left"_qs} << u"a\rb"_qs << qsizetype(1)
+        << qsizetype(1);
+    QTest::addRow("Shift selects and typing replaces the selection")
+        << u"abc"_qs << qsizetype(0)
+        << QStringList{u"Shift+Right"_qs, u"Shift+Right"_qs, u"type:Z"_qs} << u"Zc"_qs
+        << qsizetype(1) << qsizetype(1);
+    QTest::addRow("Right without Shift ends a selection at its end")
+        << u"abcd"_qs << qsizetype(1)
+        << QStringList{u"Shift+Right"_qs, u"Shift+Right"_qs, u"Right"_qs} << u"abcd"_qs
+        << qsizetype(3) << qsizetype(3);
+    QTest::addRow("Ctrl+Right goes past a word and the blanks after it")
+        << u"ab  <cd>"_qs << qsizetype(0) << QStringList{u"Ctrl+Right"_qs, u"Ctrl+Right"_qs}
+        << u"ab  <cd>"_qs << qsizetype(5) << qsizetype(5);
+    QTest::addRow("Ctrl+Left goes to the start of the word before")
+        << u"ab cd"_qs << qsizetype(5) << QStringList{u"Ctrl+Left"_qs} << u"ab cd"_qs
+        << qsizetype(3) << qsizetype(3);
+    QTest::addRow("Ctrl+Backspace takes the word before")
+        << u"ab cd"_qs << qsizetype(5) << QStringList{u"Ctrl+Backspace"_qs} << u"ab "_qs
+        << qsizetype(3) << qsizetype(3);
+    QTest::addRow("End stays in the piece of a long line, Home too")
+        << twoPieces << kRow + 5 << QStringList{u"End"_qs} << twoPieces << 2 * kRow << 2 * kRow;
+    QTest::addRow("Home goes to the start of the piece")
+        << twoPieces << kRow + 5 << QStringList{u"Home"_qs} << twoPieces << kRow << kRow;
+    QTest::addRow("Shift+Down selects into the next piece, one line")
+        << twoPieces << qsizetype(0) << QStringList{u"Shift+Down"_qs} << twoPieces << qsizetype(0)
+        << kRow;
+    QTest::addRow("Down keeps its column across a shorter line")
+        << u"abcdef\nab\nabcdef"_qs << qsizetype(5) << QStringList{u"Down"_qs, u"Down"_qs}
+        << u"abcdef\nab\nabcdef"_qs << qsizetype(15) << qsizetype(15);
+    QTest::addRow("Ctrl+End and Ctrl+Shift+Home")
+        << u"ab\ncd"_qs << qsizetype(1) << QStringList{u"Ctrl+End"_qs, u"Ctrl+Shift+Home"_qs}
+        << u"ab\ncd"_qs << qsizetype(5) << qsizetype(0);
+    QTest::addRow("Undo takes back typing as one; Redo puts it back")
+        << u"x"_qs << qsizetype(1) << QStringList{u"type:abc"_qs, u"Undo"_qs} << u"x"_qs
+        << qsizetype(1) << qsizetype(1);
+    QTest::addRow("Redo after Undo")
+        << u"x"_qs << qsizetype(1) << QStringList{u"type:abc"_qs, u"Undo"_qs, u"Redo"_qs}
+        << u"xabc"_qs << qsizetype(4) << qsizetype(4);
+    QTest::addRow("Undo takes back deleting as one")
+        << u"abcd"_qs << qsizetype(4)
+        << QStringList{u"Backspace"_qs, u"Backspace"_qs, u"Backspace"_qs, u"Undo"_qs} << u"abcd"_qs
+        << qsizetype(4) << qsizetype(4);
+    QTest::addRow("Undo of everything pasted over everything")
+        << u"old"_qs << qsizetype(0) << QStringList{u"SelectAll"_qs, u"Paste"_qs, u"Undo"_qs}
+        << u"old"_qs << qsizetype(0) << qsizetype(3);
+    QTest::addRow("Cut and Paste move a selection")
+        << u"abcd"_qs << qsizetype(0)
+        << QStringList{u"Shift+Right"_qs, u"Cut"_qs, u"End"_qs, u"Paste"_qs} << u"bcda"_qs
+        << qsizetype(4) << qsizetype(4);
+}
+
+void MemoTest::keys()
+{
+    QFETCH(QString, text);
+    QFETCH(qsizetype, start);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected);
+    QFETCH(qsizetype, anchor);
+    QFETCH(qsizetype, cursor);
+
+    QGuiApplication::clipboard()->setText(u"pasted"_qs);
+    m_memo->setText(text);
+    m_memo->setCursorPosition(start);
+    for (const QString &step : steps)
+        press(*m_memo, step);
+    QCOMPARE(m_memo->text(), expected);
+    QCOMPARE(m_memo->anchorPosition(), anchor);
+    QCOMPARE(m_memo->cursorPosition(), cursor);
+}
+
+void MemoTest::readOnlySelectsAndCopiesOnly()
+{
+    m_memo->setReadOnly(true);
+    m_memo->setText(u"abc\ndef"_qs);
+    QGuiApplication::clipboard()->setText(u"pasted"_qs);
+    for (const QString &step : {u"type:x"_qs, u"Backspace"_qs, u"Return"_qs, u"Paste"_qs,
+                                u"Ctrl+Shift+End"_qs, u"Delete"_qs, u"Cut"_qs, u"Undo"_qs})
+        press(*m_memo, step);
+    QCOMPARE(m_memo->text(), u"abc\ndef"_qs);
+    press(*m_memo, u"Copy"_qs);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"abc\ndef"_qs);
+}
+
+// A long line is shown in pieces; what is selected across them is copied
+// as the text has it, with nothing between the pieces.
+void MemoTest::selectionAcrossPiecesCopiesTheLineWhole()
+{
+    QString line;
+    for (int i = 0; line.size() < 3 * kRow; ++i)
+        line += u"<td>%1</td>"_qs.arg(i);
+    m_memo->setReadOnly(true);
+    m_memo->setText(line + u"\n"_qs);
+    QVERIFY(m_memo->rows().rowCount() >= 4);
+
+    m_memo->setCursorPosition(10);
+    for (int i = 0; i < 2; ++i)
+        press(*m_memo, u"Shift+Down"_qs);
+    press(*m_memo, u"Shift+End"_qs);
+    press(*m_memo, u"Copy"_qs);
+    const qsizetype end = m_memo->rows().rowEnd(2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(10, end - 10));
+
+    press(*m_memo, u"SelectAll"_qs);
+    press(*m_memo, u"Copy"_qs);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line + u"\n"_qs);
+}
+
+void MemoTest::mousePlacesAndSelects()
+{
+    m_memo->setText(u"first line\nsecond words here"_qs);
+    QWidget *viewport = m_memo->viewport();
+    const int rowHeight = QFontMetrics(m_memo->font()).height();
+    const QPoint secondRow(4 + QFontMetrics(m_memo->font()).horizontalAdvance(u"second wo"_qs),
+                           4 + rowHeight + rowHeight / 2);
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, secondRow);
+    QCOMPARE(m_memo->cursorPosition(), 11 + 9);
+    QVERIFY(!m_memo->hasSelection());
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, secondRow);
+    QCOMPARE(m_memo->selectedText(), u"words"_qs);
+
+    // A drag from the first row into the second selects across the break.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(4, 4 + rowHeight / 2));
+    QTest::mouseMove(viewport, secondRow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, secondRow);
+    QCOMPARE(m_memo->selectedText(), u"first line\nsecond wo"_qs);
+}
+
+void MemoTest::dropInsertsWhereItFalls()
+{
+    m_memo->setText(u"ab"_qs);
+    QMimeData data;
+    data.setText(u"XY"_qs);
+    const QPoint between(4 + QFontMetrics(m_memo->font()).horizontalAdvance(u'a'), 6);
+    QDragEnterEvent enter(between, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_memo->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(between, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(m_memo->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(m_memo->text(), u"aXYb"_qs);
+}
+
+// The caret's blink draws from the rows already laid out: a page on one
+// long line must cost nothing while the window is left alone.
+void MemoTest::blinkingLaysNothingOut()
+{
+    QGuiApplication::styleHints()->setCursorFlashTime(60);
+    m_memo->setText(letters(50 * kRow));
+    m_memo->setCursorPosition(25 * kRow);
+    QTest::qWait(100);
+    const qsizetype layouts = m_memo->layoutCount();
+    QTest::qWait(400); // several blinks
+    QCOMPARE(m_memo->layoutCount(), layouts);
+}
+
+QTEST_MAIN(MemoTest)
+#include "memo_test.moc"
