@@ -6,11 +6,14 @@
 #
 #     bench/window_under_xvfb.sh [build/default]
 #
-# "Answers again" is measured with a probe the window can only handle once
-# everything before it is done: it selects one character of the input area
-# and copies it, and xclip then asks the window for the clipboard. The
-# probe's own time on an empty window is subtracted. xdotool and xclip take
-# some tens of milliseconds themselves, so small figures are rough.
+# "Answers again" is measured with a probe that only the window can answer,
+# and only once everything before it is done: the window owns the X primary
+# selection (a word double-clicked at the start), and xclip asks it for that.
+# The probe's own time on an idle window is subtracted; xdotool and xclip
+# take some tens of milliseconds themselves, so small figures are rough.
+# While a paste fetches the clipboard the window answers such requests on
+# the way, so a paste is measured until the program's CPU time stops
+# growing (checked every 50 ms, the last 100 ms subtracted).
 set -euo pipefail
 
 build=$(cd "${1:-build/default}" && pwd)
@@ -58,19 +61,22 @@ click_at() { # x y
     xdotool mousemove --window "$window" "$1" "$(( $2 + 20 ))" click 1
 }
 probe() {
-    click_at 248 92 # the input area
-    xdotool key --delay 0 ctrl+Home shift+Right ctrl+c
-    # Until the window owns the clipboard with that one character: xclip
-    # waits while the window is busy.
-    local copied=""
-    until [[ ${#copied} -eq 1 ]]; do
-        copied=$(timeout 300 xclip -o -selection clipboard 2>/dev/null | head -c 2) || true
-    done
+    timeout 300 xclip -o -selection primary >/dev/null
 }
 offer() { xclip -selection clipboard -i <"$1"; }
+wait_idle() {
+    local before now_ticks=-1 quiet=0
+    while (( quiet < 2 )); do
+        before=$now_ticks
+        sleep 0.05
+        now_ticks=$(cpu_ticks)
+        if [[ $now_ticks == "$before" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
+    done
+}
 
-printf 'x' | xclip -selection clipboard -i
-xdotool key ctrl+v
+xdotool key --delay 0 w o r d
+xdotool mousemove --window "$window" 30 112 click --repeat 2 1 # a double click on it
+sleep 0.5
 probe
 start=$(now); probe; base=$(( $(now) - start ))
 echo "probe alone: $(milliseconds 0 "$base") ms (subtracted below)"
@@ -85,9 +91,16 @@ measure() { # label command...
 }
 
 paste_page() {
+    click_at 248 92 # into the input area
     xdotool key ctrl+a
     offer "$1"
-    measure "$2" xdotool key ctrl+v
+    wait_idle
+    local start end
+    start=$(now)
+    xdotool key ctrl+v
+    wait_idle
+    end=$(now)
+    printf '%-44s %6d ms\n' "$2" "$(( (end - start) / 1000000 - 100 ))"
 }
 
 "$makepage" MinifiedTable 10 >"$work/one-line.html"
