@@ -14,13 +14,9 @@ namespace cellwright::services {
 // and the file it points to replaced; an existing file keeps its permissions.
 // When the folder refuses a temporary file but the target may be written,
 // and for targets that are not regular files, the target is written in
-// place. Throws EInOutError; after a failure the old file is as it was
-// (except in place) and no temporary file is left.
+// place. Throws EInOutError with the code of the error box's table; after a
+// failure the old file is as it was and no temporary file is left (written
+// in place, a full disk refuses before the old file changes).
 void writeTableFile(const QString &fileName, const QStringList &lines);
-
-// The code an EInOutError reports a POSIX error under: a missing folder 3,
-// no permission or a read-only file system 5, too many open files 4, a full
-// disk 112, a device error 1117, anything else the errno number itself.
-int inOutErrorCode(int posixError) noexcept;
 
 } // namespace cellwright::services

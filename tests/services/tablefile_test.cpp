@@ -20,6 +20,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using cellwright::EInOutError;
@@ -170,13 +171,13 @@ private slots:
     void keepsPermissions();
     void newFileGetsTheUsualMode();
     void followsSymbolicLink();
-    void missingFolder();
+    void saveErrors_data();
+    void saveErrors();
     void refusesFileItMayNotWrite_data();
     void refusesFileItMayNotWrite();
     void writesInPlaceWhenFolderIsClosed();
+    void fullDiskKeepsOldFile_data();
     void fullDiskKeepsOldFile();
-    void errorCodes_data();
-    void errorCodes();
 };
 
 void TableFileTest::writesLinesAsBytes_data()
@@ -254,16 +255,34 @@ void TableFileTest::followsSymbolicLink()
     QCOMPARE(entries(dir.filePath(u"data"_qs)), QStringList{u"real.txt"_qs});
 }
 
-void TableFileTest::missingFolder()
+void TableFileTest::saveErrors_data()
 {
+    QTest::addColumn<QString>("target"); // within a fresh folder
+    QTest::addColumn<QByteArray>("report");
+    const QByteArray invalidFilename = "3 Invalid filename";
+    const QByteArray accessDenied = "5 File access denied";
+    QTest::addRow("missing folder") << u"missing/table.txt"_qs << invalidFilename;
+    // Linux's own numbers (36, 40, 21, 6) are no codes of the error box's table.
+    QTest::addRow("name too long") << QString(256, u'n') << invalidFilename;
+    QTest::addRow("path too long")
+        << QString(QString(200, u'p') + u'/').repeated(25) + u"table.txt"_qs << invalidFilename;
+    QTest::addRow("loop of links") << u"loop"_qs << invalidFilename;
+    QTest::addRow("folder") << u"folder"_qs << accessDenied;
+    QTest::addRow("pipe nobody reads") << u"pipe"_qs << accessDenied;
+}
+
+void TableFileTest::saveErrors()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, report);
     QTemporaryDir dir;
-    try {
-        writeTableFile(dir.filePath(u"missing/table.txt"_qs), {u"a;"_qs});
-        QFAIL("no error");
-    } catch (const EInOutError &error) {
-        QCOMPARE(error.code(), 3);
-        QCOMPARE(error.message(), std::string("Invalid filename"));
-    }
+    QVERIFY(QDir(dir.path()).mkdir(u"folder"_qs));
+    QCOMPARE(::symlink("loop", QFile::encodeName(dir.filePath(u"loop"_qs)).constData()), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"pipe"_qs)).constData(), 0644), 0);
+    const QStringList before = entries(dir.path());
+
+    QCOMPARE(writeAndReport(dir.filePath(target), 2, 4), report);
+    QCOMPARE(entries(dir.path()), before);
 }
 
 void TableFileTest::refusesFileItMayNotWrite_data()
@@ -323,7 +342,7 @@ void TableFileTest::writesInPlaceWhenFolderIsClosed()
     const QString folder = dir.filePath(u"folder"_qs);
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + u"/table.txt"_qs;
-    writeBytes(target, "old contents");
+    writeBytes(target, "old contents, longer than the new ones");
     chown(target, kNobody);
 
     const Run result = runAsNobody(target, 2, 4);
@@ -335,21 +354,37 @@ void TableFileTest::writesInPlaceWhenFolderIsClosed()
     QCOMPARE(readAll(target), QByteArray("xxxx\r\nxxxx\r\n"));
 }
 
+void TableFileTest::fullDiskKeepsOldFile_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addRow("temporary file beside the old one") << false;
+    // The folder takes no new file from nobody, who may write the file: it
+    // is written in place, and room for the new bytes is asked for first.
+    QTest::addRow("written in place") << true;
+}
+
 // The old file of a full disk stays whole and no temporary file is left.
-// The disk is a 64 KiB tmpfs in a private mount namespace, so nothing of it
-// is seen outside the helper.
+// The disk is a 1 MiB tmpfs in a private mount namespace, so nothing of it
+// is seen outside the helper, and the table written is twice its size.
 void TableFileTest::fullDiskKeepsOldFile()
 {
+    QFETCH(bool, inPlace);
     QTemporaryDir dir;
+    openToEveryone(dir.path());
     const QString disk = dir.filePath(u"disk"_qs);
     const QString report = dir.filePath(u"report"_qs);
     QVERIFY(QDir().mkpath(disk));
     const QString script = uR"(
-        disk=$1 report=$2
-        shift 2
-        mount -t tmpfs -o size=64k tmpfs "$disk" || exit 99
+        disk=$1 report=$2 writer=$3
+        shift 3
+        mount -t tmpfs -o size=1m,mode=0755 tmpfs "$disk" || exit 99
         printf 'old contents' > "$disk/table.txt"
-        "$@"
+        chown 65534:65534 "$disk/table.txt"
+        if [ "$writer" = nobody ]; then
+            setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+        else
+            "$@"
+        fi
         cat "$disk/table.txt" > "$report.file"
         ls -A "$disk" > "$report.entries"
     )"_qs;
@@ -357,43 +392,19 @@ void TableFileTest::fullDiskKeepsOldFile()
         run(QStringLiteral("unshare"),
             QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
                         QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        script, QStringLiteral("sh"), disk, report} +
-                helperArguments(disk + u"/table.txt"_qs, 1000, 1000));
+                        script, QStringLiteral("sh"), disk, report,
+                        inPlace ? QStringLiteral("nobody") : QStringLiteral("root")} +
+                helperArguments(disk + u"/table.txt"_qs, 2000, 1000));
     if (!result.started || result.exitCode == 99 || !QFile::exists(report + u".file"_qs))
         QSKIP(qPrintable(u"a private tmpfs cannot be mounted here: "_qs +
+                         QString::fromLocal8Bit(result.err)));
+    if (result.out.isEmpty())
+        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
                          QString::fromLocal8Bit(result.err)));
 
     QCOMPARE(result.out, QByteArray("112 I/O error 112"));
     QCOMPARE(readAll(report + u".file"_qs), QByteArray("old contents"));
     QCOMPARE(readAll(report + u".entries"_qs), QByteArray("table.txt\n"));
-}
-
-void TableFileTest::errorCodes_data()
-{
-    QTest::addColumn<int>("posixError");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("message");
-    QTest::addRow("missing file or folder") << ENOENT << 3 << u"Invalid filename"_qs;
-    QTest::addRow("not a folder on the way") << ENOTDIR << 3 << u"Invalid filename"_qs;
-    QTest::addRow("no permission") << EACCES << 5 << u"File access denied"_qs;
-    QTest::addRow("not permitted") << EPERM << 5 << u"File access denied"_qs;
-    QTest::addRow("read-only file system") << EROFS << 5 << u"File access denied"_qs;
-    QTest::addRow("process out of descriptors") << EMFILE << 4 << u"Too many open files"_qs;
-    QTest::addRow("system out of descriptors") << ENFILE << 4 << u"Too many open files"_qs;
-    QTest::addRow("full disk") << ENOSPC << 112 << u"I/O error 112"_qs;
-    // EIO's own number would read as "File access denied".
-    QTest::addRow("device error") << EIO << 1117 << u"I/O error 1117"_qs;
-    QTest::addRow("anything else") << EISDIR << EISDIR << u"I/O error %1"_qs.arg(EISDIR);
-}
-
-void TableFileTest::errorCodes()
-{
-    QFETCH(int, posixError);
-    QFETCH(int, code);
-    QFETCH(QString, message);
-    const int mapped = cellwright::services::inOutErrorCode(posixError);
-    QCOMPARE(mapped, code);
-    QCOMPARE(QString::fromStdString(EInOutError(mapped).message()), message);
 }
 
 int main(int argc, char **argv)
