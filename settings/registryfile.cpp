@@ -1,5 +1,7 @@
 #include "settings/registryfile.h"
 
+#include "settings/utf16text.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -9,7 +11,10 @@ namespace cellwright::settings {
 namespace {
 
 constexpr std::string_view kHeader = "REGEDIT4";
+constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16ByteOrderMark = "\xFF\xFE";
+constexpr RegistryValueType kRegMultiSz = 7;
 // Regedit wraps its hex lists so that no line is longer than this.
 constexpr std::size_t kLineWidth = 80;
 
@@ -266,8 +271,16 @@ std::string readHexList(std::string_view firstPart, LineReader &reader, std::str
     }
 }
 
+// The types whose data the registry keeps as text: UTF-16 in a file of
+// version 5.00.
+bool holdsText(RegistryValueType type)
+{
+    return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
 // The data after the "=" of a value line; may read continuation lines.
-RegistryValue readData(std::string_view data, LineReader &reader, std::string &lines)
+RegistryValue readData(std::string_view data, LineReader &reader, std::string &lines,
+                       bool textInUtf16)
 {
     const int lineNumber = reader.number();
     if (data.starts_with('"')) {
@@ -293,7 +306,10 @@ RegistryValue readData(std::string_view data, LineReader &reader, std::string &l
                               : parseHexNumber(data.substr(4, close - 4));
         if (!type)
             throw RegistryFile::SyntaxError(lineNumber);
-        return {*type, readHexList(data.substr(close + 2), reader, lines)};
+        std::string bytes = readHexList(data.substr(close + 2), reader, lines);
+        if (textInUtf16 && holdsText(*type))
+            bytes = utf8FromUtf16Le(bytes, Utf16Mapping::EscapedBytes);
+        return {*type, std::move(bytes)};
     }
     throw RegistryFile::SyntaxError(lineNumber);
 }
@@ -322,7 +338,7 @@ std::string formatHexList(std::string line, std::string_view bytes, std::string_
 }
 
 std::string formatValue(std::string_view name, const RegistryValue &value,
-                        std::string_view lineBreak)
+                        std::string_view lineBreak, bool textInUtf16)
 {
     std::string head = name.empty() ? std::string("@=") : quoted(name) + '=';
     const std::string_view data = value.data;
@@ -335,6 +351,9 @@ std::string formatValue(std::string_view name, const RegistryValue &value,
         return head + "dword:" + hexNumber(fromLittleEndian(data), 8) + std::string(lineBreak);
     head +=
         value.type == kRegBinary ? std::string("hex:") : "hex(" + hexNumber(value.type, 1) + "):";
+    if (textInUtf16 && holdsText(value.type))
+        return formatHexList(std::move(head), utf16LeFromUtf8(data, Utf16Mapping::EscapedBytes),
+                             lineBreak);
     return formatHexList(std::move(head), data, lineBreak);
 }
 
@@ -345,61 +364,119 @@ RegistryFile::RegistryFile()
     m_entries.push_back({Entry::Kind::Other, std::string(kHeader) + m_lineBreak, {}, {}, {}});
 }
 
-RegistryFile RegistryFile::parse(std::string_view text)
+RegistryFile RegistryFile::parse(std::string_view bytes)
 {
-    RegistryFile file;
-    if (text.empty())
-        return file;
+    Reading reading = read(bytes);
+    if (reading.firstBadLine)
+        throw SyntaxError(*reading.firstBadLine);
+    return std::move(reading.file);
+}
+
+RegistryFile::Reading RegistryFile::read(std::string_view bytes)
+{
+    Reading reading;
+    RegistryFile &file = reading.file;
+    if (bytes.empty())
+        return reading;
     file.m_entries.clear();
+    const auto badLine = [&reading](int line) {
+        if (!reading.firstBadLine)
+            reading.firstBadLine = line;
+    };
+
+    // The lines are read as UTF-8 whatever the file's encoding; the byte
+    // order mark stays in the first line, to be written back with it.
+    std::string decoded;
+    std::string_view text = bytes;
+    if (bytes.starts_with(kUtf16ByteOrderMark)) {
+        file.m_encoding = Encoding::Utf16Le;
+        decoded = utf8FromUtf16Le(bytes, Utf16Mapping::Wtf8);
+        text = decoded;
+    }
 
     LineReader reader(text);
     reader.next();
-    std::string_view header = reader.content();
-    if (header.starts_with(kByteOrderMark))
-        header.remove_prefix(kByteOrderMark.size());
-    if (trimRight(header) != kHeader)
-        throw SyntaxError(reader.number());
+    const std::string_view byteOrderMark =
+        reader.raw().starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+    const std::string_view header = reader.content().substr(byteOrderMark.size());
     if (reader.raw().ends_with("\r\n"))
         file.m_lineBreak = "\r\n";
-    file.m_entries.push_back({Entry::Kind::Other, std::string(reader.raw()), {}, {}, {}});
+    const bool headerRead = trimRight(header) == kHeader || trimRight(header) == kVersion5Header;
+    if (headerRead) {
+        if (trimRight(header) == kVersion5Header)
+            file.m_format = Format::Version5;
+        file.m_entries.push_back({Entry::Kind::Other, std::string(reader.raw()), {}, {}, {}});
+    } else {
+        // A header of the file's own kind: version 5.00 is the one in UTF-16.
+        badLine(reader.number());
+        if (file.m_encoding == Encoding::Utf16Le)
+            file.m_format = Format::Version5;
+        const std::string_view newHeader =
+            file.m_format == Format::Version5 ? kVersion5Header : kHeader;
+        file.m_entries.push_back(
+            {Entry::Kind::Other,
+             std::string(byteOrderMark) + std::string(newHeader) + file.m_lineBreak,
+             {},
+             {},
+             {}});
+    }
+    const bool textInUtf16 = file.m_format == Format::Version5;
 
+    // Without a header the first line may still be a key or a comment.
+    bool lineRead = !headerRead;
     std::optional<std::string> currentKey;
-    while (reader.next()) {
+    while (lineRead || reader.next()) {
+        // The first line's byte order mark went to the new header.
+        const std::size_t skipped = lineRead ? byteOrderMark.size() : 0;
+        lineRead = false;
+        const int lineNumber = reader.number();
         Entry entry;
-        entry.lines = reader.raw();
-        const std::string_view line = trimLeft(reader.content());
-        if (line.empty() || line.starts_with(';')) {
-            entry.kind = Entry::Kind::Other;
-        } else if (line.starts_with('[')) {
-            // "[-key]" deletes a key when imported; a store holds no deletions.
-            const std::string_view bracketed = trimRight(line);
-            if (bracketed.size() < 3 || !bracketed.ends_with(']') || bracketed[1] == '-')
-                throw SyntaxError(reader.number());
-            entry.kind = Entry::Kind::Key;
-            entry.keyPath = bracketed.substr(1, bracketed.size() - 2);
-            currentKey = entry.keyPath;
-        } else if (line.starts_with('"') || line.starts_with('@')) {
-            if (!currentKey)
-                throw SyntaxError(reader.number());
-            std::size_t pos = 1;
-            if (line.starts_with('"')) {
-                pos = 0;
-                auto name = readQuoted(line, pos);
-                if (!name)
-                    throw SyntaxError(reader.number());
-                entry.name = std::move(*name);
+        entry.lines = reader.raw().substr(skipped);
+        const std::string_view line = trimLeft(reader.content().substr(skipped));
+        try {
+            if (line.empty() || line.starts_with(';')) {
+                entry.kind = Entry::Kind::Other;
+            } else if (line.starts_with('[')) {
+                // Until a key is understood, no value has a key to go to.
+                currentKey.reset();
+                // "[-key]" deletes a key when imported; a store holds no deletions.
+                const std::string_view bracketed = trimRight(line);
+                if (bracketed.size() < 3 || !bracketed.ends_with(']') || bracketed[1] == '-')
+                    throw SyntaxError(lineNumber);
+                entry.kind = Entry::Kind::Key;
+                entry.keyPath = bracketed.substr(1, bracketed.size() - 2);
+                currentKey = entry.keyPath;
+            } else if (line.starts_with('"') || line.starts_with('@')) {
+                if (!currentKey)
+                    throw SyntaxError(lineNumber);
+                std::size_t pos = 1;
+                if (line.starts_with('"')) {
+                    pos = 0;
+                    auto name = readQuoted(line, pos);
+                    if (!name)
+                        throw SyntaxError(lineNumber);
+                    entry.name = std::move(*name);
+                }
+                if (pos >= line.size() || line[pos] != '=')
+                    throw SyntaxError(lineNumber);
+                entry.kind = Entry::Kind::Value;
+                entry.keyPath = *currentKey;
+                entry.value = readData(line.substr(pos + 1), reader, entry.lines, textInUtf16);
+            } else {
+                throw SyntaxError(lineNumber);
             }
-            if (pos >= line.size() || line[pos] != '=')
-                throw SyntaxError(reader.number());
-            entry.kind = Entry::Kind::Value;
-            entry.keyPath = *currentKey;
-            entry.value = readData(line.substr(pos + 1), reader, entry.lines);
-        } else {
-            throw SyntaxError(reader.number());
+        } catch (const SyntaxError &error) {
+            // Left out, with the lines a value went on over.
+            badLine(error.line());
+            continue;
         }
         file.m_entries.push_back(std::move(entry));
     }
-    return file;
+    // UTF-16 comes in pairs of bytes; an odd one at the end belongs to no
+    // character and cannot be kept.
+    if (file.m_encoding == Encoding::Utf16Le && bytes.size() % 2 != 0)
+        badLine(reader.number());
+    return reading;
 }
 
 std::string RegistryFile::text() const
@@ -407,6 +484,8 @@ std::string RegistryFile::text() const
     std::string text;
     for (const Entry &entry : m_entries)
         text += entry.lines;
+    if (m_encoding == Encoding::Utf16Le)
+        return utf16LeFromUtf8(text, Utf16Mapping::Wtf8);
     return text;
 }
 
@@ -445,8 +524,9 @@ std::optional<RegistryValue> RegistryFile::value(std::string_view keyPath,
 void RegistryFile::setValue(std::string_view keyPath, std::string_view name,
                             const RegistryValue &value)
 {
-    Entry entry{Entry::Kind::Value, formatValue(name, value, m_lineBreak), std::string(keyPath),
-                std::string(name), value};
+    Entry entry{Entry::Kind::Value,
+                formatValue(name, value, m_lineBreak, m_format == Format::Version5),
+                std::string(keyPath), std::string(name), value};
     if (const auto index = findValue(keyPath, name)) {
         m_entries[*index] = std::move(entry);
         return;

@@ -13,6 +13,14 @@
 // of that text and one zero byte, dword:xxxxxxxx a 4-byte REG_DWORD,
 // hex:xx,... a REG_BINARY and hex(N):xx,... any type N. A value is written
 // in the first of these forms that holds it exactly.
+//
+// The files of Windows' registry editor are read too, and written back in
+// their own form: the header "Windows Registry Editor Version 5.00", UTF-16
+// little-endian with a byte-order mark (or UTF-8). The registry keeps text
+// as UTF-16 there, so the hex lists of REG_SZ, REG_EXPAND_SZ and
+// REG_MULTI_SZ hold UTF-16; a value's data here is what the registry's
+// narrow-character interface gives for it, the text as UTF-8 (see
+// utf16text.h for bytes that are not UTF-8).
 
 #include <cstdint>
 #include <exception>
@@ -54,15 +62,23 @@ public:
         int m_line;
     };
 
+    struct Reading;
+
     // A file with no keys.
     RegistryFile();
 
-    // Reads the text of a file; an empty text is a file with no keys.
+    // Reads the bytes of a file; an empty file is a file with no keys.
     // Throws SyntaxError at the first line that is not understood.
-    static RegistryFile parse(std::string_view text);
+    static RegistryFile parse(std::string_view bytes);
 
-    // The file's text: the lines read, with the values that were set in
-    // place of the old ones.
+    // Reads what can be read of a damaged file: each line (or value that
+    // goes on over several lines) that is not understood is left out, and
+    // the number of the first is reported. A file without a header gets
+    // "REGEDIT4".
+    static Reading read(std::string_view bytes);
+
+    // The file's bytes: the lines read, with the values that were set in
+    // place of the old ones, in the file's own format and encoding.
     std::string text() const;
 
     // Key paths are full ("HKEY_LOCAL_MACHINE\SOFTWARE\..."); key paths and
@@ -80,6 +96,17 @@ public:
     void setValue(std::string_view keyPath, std::string_view name, const RegistryValue &value);
 
 private:
+    enum class Format
+    {
+        Regedit4,
+        Version5 // Windows Registry Editor Version 5.00
+    };
+    enum class Encoding
+    {
+        Utf8,
+        Utf16Le
+    };
+
     struct Entry
     {
         enum class Kind
@@ -101,6 +128,15 @@ private:
 
     std::vector<Entry> m_entries;
     std::string m_lineBreak = "\n";
+    Format m_format = Format::Regedit4;
+    Encoding m_encoding = Encoding::Utf8;
+};
+
+struct RegistryFile::Reading
+{
+    RegistryFile file;
+    // The first line not understood, counted from 1; nothing for a sound file.
+    std::optional<int> firstBadLine;
 };
 
 } // namespace cellwright::settings

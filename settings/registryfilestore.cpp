@@ -1,12 +1,13 @@
 #include "settings/registryfilestore.h"
 
 #include "engine/errors.h"
-#include "settings/fileaccess.h"
+#include "fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 namespace cellwright::settings {
@@ -24,13 +25,13 @@ enum class FileState
     Read
 };
 
-struct FileContents
+struct StoredText
 {
     FileState state = FileState::Missing;
     std::string text;
 };
 
-FileContents readWholeFile(const fs::path &path)
+StoredText readWholeFile(const fs::path &path)
 {
     std::error_code error;
     const fs::file_type type = fs::status(path, error).type();
@@ -47,6 +48,14 @@ FileContents readWholeFile(const fs::path &path)
     return {FileState::Read, std::move(text)};
 }
 
+// The file replaced by a new one written whole; its temporary files are
+// named after it.
+void replaceFile(const fs::path &path, std::string_view text)
+{
+    fileoutput::writeFileWhole(path, fileoutput::TextContents(text),
+                               {.temporaryPrefix = path.filename().string() + ".tmp"});
+}
+
 fs::path folderOf(const fs::path &path)
 {
     const fs::path folder = path.parent_path();
@@ -59,15 +68,82 @@ ERegistryException damagedFileError(const fs::path &path, int line)
                               std::to_string(line) + " is not understood");
 }
 
-// The settings key of one file, as it was when opened. Every write goes to
-// the file at once, as a registry write would.
+// Whether a backup holds the file already: the same file (a hard link), or
+// a copy of the same bytes.
+bool holdsTheSame(const fs::path &backup, const fs::path &file)
+{
+    std::error_code error;
+    if (fs::equivalent(backup, file, error))
+        return true;
+    if (error || fs::file_size(backup, error) != fs::file_size(file, error) || error)
+        return false;
+    const StoredText kept = readWholeFile(backup);
+    return kept.state == FileState::Read && kept.text == readWholeFile(file).text;
+}
+
+// Keeps a damaged file beside itself as file.bak, or .bak1, .bak2, ... when
+// taken: never over an older backup, which may be the only copy of
+// something, and not once more when a backup holds it already (a file that
+// could not be replaced is met again at every start).
+bool keepDamagedFile(const fs::path &file)
+{
+    constexpr int kBackups = 1000;
+    const auto backupName = [&file](int number) {
+        fs::path backup = file;
+        backup += number == 0 ? std::string(".bak") : ".bak" + std::to_string(number);
+        return backup;
+    };
+    for (int number = 0; number < kBackups; ++number) {
+        std::error_code error;
+        const fs::path backup = backupName(number);
+        if (fs::exists(fs::symlink_status(backup, error)) && holdsTheSame(backup, file))
+            return true;
+    }
+    for (int number = 0; number < kBackups; ++number) {
+        const fs::path backup = backupName(number);
+        std::error_code error;
+        // A hard link is one step that fails when the name is taken, and it
+        // survives the replacement of the file under its name.
+        fs::create_hard_link(file, backup, error);
+        if (!error)
+            return true;
+        if (error == std::errc::file_exists)
+            continue;
+        // A file system without hard links: a copy, which never replaces
+        // an existing file either.
+        if (fs::copy_file(file, backup, fs::copy_options::none, error))
+            return true;
+        if (error != std::errc::file_exists)
+            return false;
+    }
+    return false;
+}
+
+// The settings key of one file, as it was when opened. The writes are held
+// until the commit, which replaces the file once for all of them.
 class RegistryFileKey final : public RegistryKey
 {
 public:
-    RegistryFileKey(fs::path path, RegistryFile file, bool writable)
-        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable)
+    // `unsaved`: the file lacks what the key holds already (the key was
+    // created, or only part of a damaged file could be read).
+    RegistryFileKey(fs::path path, RegistryFile file, bool writable, bool unsaved)
+        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable), m_unsaved(unsaved)
     {
     }
+
+    ~RegistryFileKey() override
+    {
+        if (!m_unsaved)
+            return;
+        try {
+            save();
+        } catch (const std::system_error &) {
+            // Closing never fails; as when the key could not be created.
+        }
+    }
+
+    RegistryFileKey(const RegistryFileKey &) = delete;
+    RegistryFileKey &operator=(const RegistryFileKey &) = delete;
 
     bool valueExists(std::string_view name) override
     {
@@ -111,24 +187,43 @@ public:
         write(name, {kRegDword, std::string(flag ? "\x01\0\0\0" : "\0\0\0\0", 4)});
     }
 
+    void commit() override
+    {
+        if (!m_unsaved)
+            return;
+        try {
+            save();
+        } catch (const std::system_error &) {
+            // Tried once: the close does not try again.
+            m_unsaved = false;
+            if (m_firstUnsavedValue)
+                throw ERegistryException::failedToSetData(*m_firstUnsavedValue);
+        }
+    }
+
 private:
     void write(std::string_view name, const RegistryValue &value)
     {
         if (!m_writable)
             throw ERegistryException::failedToSetData(name);
-        RegistryFile changed = m_file;
-        changed.setValue(kKeyPath, name, value);
-        try {
-            replaceFileAtomically(m_path, changed.text());
-        } catch (const std::system_error &) {
-            throw ERegistryException::failedToSetData(name);
-        }
-        m_file = std::move(changed);
+        m_file.setValue(kKeyPath, name, value);
+        if (!m_firstUnsavedValue)
+            m_firstUnsavedValue = std::string(name);
+        m_unsaved = true;
+    }
+
+    void save()
+    {
+        replaceFile(m_path, m_file.text());
+        m_unsaved = false;
+        m_firstUnsavedValue.reset();
     }
 
     const fs::path m_path;
     RegistryFile m_file;
     const bool m_writable;
+    bool m_unsaved;
+    std::optional<std::string> m_firstUnsavedValue;
 };
 
 } // namespace
@@ -151,13 +246,22 @@ RegistryFileStore::RegistryFileStore(fs::path path) : m_path(std::move(path)) {}
 
 std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
 {
-    const FileContents contents = readWholeFile(m_path);
+    const bool firstOpen = !m_opened;
+    m_opened = true;
+
+    fs::path file;
+    try {
+        file = fileoutput::resolveLinks(m_path);
+    } catch (const std::system_error &) {
+        return nullptr; // a loop of links: there is no file to open
+    }
+    const StoredText contents = readWholeFile(file);
     if (contents.state == FileState::Unreadable)
         return nullptr;
     if (access == Access::Read && contents.state == FileState::Missing)
         return nullptr;
 
-    const fs::path folder = folderOf(m_path);
+    const fs::path folder = folderOf(file);
     if (access == Access::Full) {
         if (contents.state == FileState::Missing) {
             std::error_code error;
@@ -167,68 +271,29 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
         }
         // Checked before anything is written, so that a store that may be
         // read but not written gives null here and is then opened to read.
-        if (!mayWrite(folder) || (contents.state == FileState::Read && !mayWrite(m_path)))
+        if (!fileoutput::mayWrite(folder) ||
+            (contents.state == FileState::Read && !fileoutput::mayWrite(file)))
             return nullptr;
     }
 
-    RegistryFile file;
-    bool damaged = false;
-    if (contents.state == FileState::Read) {
-        try {
-            file = RegistryFile::parse(contents.text);
-        } catch (const RegistryFile::SyntaxError &error) {
-            if (!m_damageReported) {
-                m_damageReported = true;
-                throw damagedFileError(m_path, error.line());
-            }
-            damaged = true;
-        }
-    }
+    RegistryFile::Reading reading = RegistryFile::read(contents.text);
+    const bool damaged = reading.firstBadLine.has_value();
+    if (damaged && firstOpen)
+        throw damagedFileError(m_path, *reading.firstBadLine);
 
     if (access == Access::Read) {
-        if (damaged || !file.hasKey(kKeyPath))
+        if (damaged || !reading.file.hasKey(kKeyPath))
             return nullptr;
-        return std::make_unique<RegistryFileKey>(m_path, std::move(file), false);
+        return std::make_unique<RegistryFileKey>(file, std::move(reading.file), false, false);
     }
 
-    // Opening for full access creates the key, as the registry would; a
-    // damaged file is kept aside and replaced by a new one.
-    if (damaged || !file.hasKey(kKeyPath)) {
-        file.createKey(kKeyPath);
-        if (damaged && !keepDamagedFile())
-            return nullptr;
-        try {
-            replaceFileAtomically(m_path, file.text());
-        } catch (const std::system_error &) {
-            return nullptr;
-        }
-        m_damageReported = false;
-    }
-    return std::make_unique<RegistryFileKey>(m_path, std::move(file), true);
-}
-
-bool RegistryFileStore::keepDamagedFile() const
-{
-    // Never over an older backup: that may be the only copy of something.
-    for (int number = 0; number < 1000; ++number) {
-        fs::path backup = m_path;
-        backup += number == 0 ? std::string(".bak") : ".bak" + std::to_string(number);
-        std::error_code error;
-        // A hard link is one step that fails when the name is taken, and it
-        // survives the rename of the new file over the old name.
-        fs::create_hard_link(m_path, backup, error);
-        if (!error)
-            return true;
-        if (error == std::errc::file_exists)
-            continue;
-        // A file system without hard links: a copy, which never replaces
-        // an existing file either.
-        if (fs::copy_file(m_path, backup, fs::copy_options::none, error))
-            return true;
-        if (error != std::errc::file_exists)
-            return false;
-    }
-    return false;
+    // Opening for full access creates the key, as the registry would. A
+    // damaged file is kept aside, and what could be read of it goes on.
+    if (damaged && !keepDamagedFile(file))
+        return nullptr;
+    const bool unsaved = damaged || !reading.file.hasKey(kKeyPath);
+    reading.file.createKey(kKeyPath);
+    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved);
 }
 
 } // namespace cellwright::settings

@@ -20,23 +20,26 @@ public:
 
     // Full: the folder and the file may be written; creates them and the key
     // when missing. Read: the file exists, can be read and holds the key.
-    // Null otherwise.
+    // Null otherwise. A symbolic link is followed: the file it points to is
+    // the one read, kept and replaced.
     //
-    // A file that cannot be understood is reported once: the first open
-    // throws ERegistryException naming the file and the line. After that a
-    // Read open gives null, and a Full open keeps the damaged file as
-    // Cellwright.reg.bak (or .bak1, .bak2, ... when taken) and starts a new
-    // file with the key. So one store should serve both the load and the
-    // save of a run.
+    // A file that cannot be understood is reported by the first open only:
+    // it throws ERegistryException naming the file and the line. So one
+    // store should serve both the load and the save of a run. Any later
+    // Read open of such a file gives null, and a Full open keeps it as
+    // Cellwright.reg.bak (or .bak1, .bak2, ... when taken, and not again
+    // when a backup holds it already) and goes on with what could be read
+    // of it, into which the key is created.
+    //
+    // The key's writes reach the file at its commit (or when it is closed),
+    // in one replacement of the whole file; so does a key that was created.
     std::unique_ptr<RegistryKey> openKey(Access access) override;
 
     const std::filesystem::path &path() const { return m_path; }
 
 private:
-    bool keepDamagedFile() const;
-
     const std::filesystem::path m_path;
-    bool m_damageReported = false;
+    bool m_opened = false;
 };
 
 } // namespace cellwright::settings

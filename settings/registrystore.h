@@ -15,6 +15,9 @@ namespace cellwright::settings {
 inline constexpr std::string_view kSettingsKeyPath = "SOFTWARE\\Vardholm\\Cellwright";
 
 // One open key. Closing is the destructor's job; it never throws.
+//
+// A store may hold writes back until commit(), so that one save changes the
+// store once for all its values; the registry itself writes at once.
 class RegistryKey
 {
 public:
@@ -38,12 +41,19 @@ public:
     // 4-byte REG_DWORD of 1 or 0. Throws "Failed to set data for '%s'".
     virtual void writeText(std::string_view name, std::string_view text) = 0;
     virtual void writeFlag(std::string_view name, bool flag) = 0;
+
+    // Makes the writes so far lasting. Throws "Failed to set data for '%s'"
+    // with the first value written since the last commit when they cannot
+    // be stored; none of them is then. A key closed without a commit stores
+    // what it holds as well as it can, without a word.
+    virtual void commit() {}
 };
 
 class RegistryStore
 {
 public:
-    enum class Access {
+    enum class Access
+    {
         Full, // read and write; creates the key (and its parents) when missing
         Read, // reading an existing key only
     };

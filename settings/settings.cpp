@@ -58,6 +58,9 @@ void saveSettings(RegistryStore &store, const Settings &settings)
         return;
     key->writeText(kDelimiterName, settings.delimiter);
     key->writeFlag(kDisCopyConfName, settings.disCopyConf);
+    // Both values in one change of the store, so that nothing can keep one
+    // of them without the other.
+    key->commit();
 }
 
 } // namespace cellwright::settings

@@ -3,6 +3,7 @@
 // lines that are not understood found by number.
 
 #include "settings/registryfile.h"
+#include "settings/utf16text.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,8 @@ TEST(RegistryFileText, FindsLineNotUnderstood)
         std::string text;
         int line;
     } cases[] = {
-        {"Windows Registry Editor Version 5.00\n", 1},
+        {"Windows Registry Editor Version 4.00\n", 1},
+        {"REGEDIT5\n", 1},
         {"\n" + key, 1},
         {"REGEDIT4\n\"Delimiter\"=\";\"\n", 2},
         {"REGEDIT4\n[K\n", 2},
@@ -205,6 +207,144 @@ TEST(RegistryFileText, FindsLineNotUnderstood)
     for (const auto &row : cases)
         EXPECT_EQ(lineNotUnderstood(row.text), row.line) << row.text;
 }
+
+// What could be read of a damaged file: every line that is understood, in
+// its place, and the number of the first that is not.
+TEST(RegistryFileText, DamagedFileKeepsWhatCanBeRead)
+{
+    const std::string damaged = "REGEDIT4\n"
+                                "\n"
+                                "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                                "\"Kept\"=\"yes\"\n"
+                                "\"Broken\"=\"no end\n"
+                                "\"Blob\"=hex:01,\\\n"
+                                "  zz\n"
+                                "\n"
+                                "[-HKEY_CURRENT_USER\\Software\\Deleted]\n"
+                                "\"Orphan\"=\"of a deletion\"\n"
+                                "stray text\n" +
+                                std::string(kKeyLines.substr(10)) +
+                                "\"DisCopyConf\"=dword:00000001\n";
+    const RegistryFile::Reading reading = RegistryFile::read(damaged);
+    EXPECT_EQ(reading.firstBadLine, 5);
+    EXPECT_EQ(reading.file.text(), "REGEDIT4\n"
+                                   "\n"
+                                   "[HKEY_CURRENT_USER\\Software\\Other]\n"
+                                   "\"Kept\"=\"yes\"\n"
+                                   "\n" +
+                                       std::string(kKeyLines.substr(10)) +
+                                       "\"DisCopyConf\"=dword:00000001\n");
+    EXPECT_EQ(reading.file.value(kKeyPath, "DisCopyConf"), (RegistryValue{kRegDword, "\1\0\0\0"s}));
+
+    const RegistryFile::Reading noHeader = RegistryFile::read("\xEF\xBB\xBF[K]\n\"A\"=\"b\"\n");
+    EXPECT_EQ(noHeader.firstBadLine, 1);
+    EXPECT_EQ(noHeader.file.text(), "\xEF\xBB\xBFREGEDIT4\n[K]\n\"A\"=\"b\"\n");
+
+    // UTF-16 stays UTF-16, under the header of the files that are.
+    const std::string utf16NoHeader =
+        "\xFF\xFE" + utf16LeFromUtf8("[K]\r\n\"A\"=hex(1):41,00,00,00\r\n", Utf16Mapping::Wtf8);
+    const RegistryFile::Reading utf16Reading = RegistryFile::read(utf16NoHeader);
+    EXPECT_EQ(utf16Reading.firstBadLine, 1);
+    EXPECT_EQ(utf16Reading.file.value("K", "A"), sz("A"));
+    EXPECT_EQ(utf16Reading.file.text(),
+              "\xFF\xFE" + utf16LeFromUtf8("Windows Registry Editor Version 5.00\r\n[K]\r\n"
+                                           "\"A\"=hex(1):41,00,00,00\r\n",
+                                           Utf16Mapping::Wtf8));
+}
+
+std::string utf16(std::string_view text)
+{
+    return utf16LeFromUtf8(text, Utf16Mapping::Wtf8);
+}
+
+// Files of Windows' registry editor, in UTF-16 with a byte-order mark as it
+// writes them, or in UTF-8: read, and written back in the same form.
+TEST(RegistryFileText, ReadsVersion5FilesAndKeepsTheirForm)
+{
+    const std::string lines = "Windows Registry Editor Version 5.00\r\n"
+                              "\r\n"
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vardholm\\Cellwright]\r\n"
+                              "\"Delimiter\"=\"; \u00e9\"\r\n"
+                              "\"Path\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00\r\n"
+                              "\"DisCopyConf\"=dword:00000001\r\n"
+                              "\r\n";
+    const struct
+    {
+        const char *name;
+        std::string bytes;
+        std::string (*encode)(std::string_view);
+    } forms[] = {
+        {"UTF-16 with byte-order mark", "\xFF\xFE" + utf16(lines),
+         [](std::string_view text) { return "\xFF\xFE" + utf16(text); }},
+        {"UTF-8", lines, [](std::string_view text) { return std::string(text); }},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + lines,
+         [](std::string_view text) { return "\xEF\xBB\xBF" + std::string(text); }},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.name);
+        RegistryFile file = RegistryFile::parse(form.bytes);
+        EXPECT_EQ(file.value(kKeyPath, "Delimiter"), sz("; \u00e9"));
+        EXPECT_EQ(file.value(kKeyPath, "Path"), (RegistryValue{kRegExpandSz, "%PATH%\0"s}));
+        EXPECT_EQ(file.value(kKeyPath, "DisCopyConf"), (RegistryValue{kRegDword, "\1\0\0\0"s}));
+        EXPECT_EQ(file.text(), form.bytes) << "unchanged, unchanged back";
+
+        // Text that a "..." string cannot hold goes into hex(1) as UTF-16,
+        // as the registry editor writes it; a byte that is not UTF-8 too.
+        file.setValue(kKeyPath, "Delimiter", sz("a\nb\xE9"));
+        file.setValue(kKeyPath, "DisCopyConf", {kRegDword, "\0\0\0\0"s});
+        const std::string saved = "Windows Registry Editor Version 5.00\r\n"
+                                  "\r\n"
+                                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vardholm\\Cellwright]\r\n"
+                                  "\"Delimiter\"=hex(1):61,00,0a,00,62,00,e9,dc,00,00\r\n"
+                                  "\"Path\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,00,00\r\n"
+                                  "\"DisCopyConf\"=dword:00000000\r\n"
+                                  "\r\n";
+        EXPECT_EQ(file.text(), form.encode(saved));
+        EXPECT_EQ(RegistryFile::parse(file.text()).value(kKeyPath, "Delimiter"), sz("a\nb\xE9"));
+    }
+}
+
+struct Utf16Case
+{
+    const char *name;
+    std::string text;
+    std::string utf16le;
+    Utf16Mapping mapping;
+};
+
+void PrintTo(const Utf16Case &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Utf16Text : public ::testing::TestWithParam<Utf16Case>
+{
+};
+
+TEST_P(Utf16Text, GoesBothWaysExactly)
+{
+    const Utf16Case &row = GetParam();
+    EXPECT_EQ(utf16LeFromUtf8(row.text, row.mapping), row.utf16le);
+    EXPECT_EQ(utf8FromUtf16Le(row.utf16le, row.mapping), row.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16Text,
+    ::testing::Values(
+        Utf16Case{"Ascii", "a;\t", "a\0;\0\t\0"s, Utf16Mapping::EscapedBytes},
+        Utf16Case{"TwoAndThreeBytes", "\xC3\xA9\xE2\x82\xAC", "\xE9\0\xAC\x20"s,
+                  Utf16Mapping::EscapedBytes},
+        Utf16Case{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s,
+                  Utf16Mapping::EscapedBytes},
+        // The delimiter is any bytes: those that are not UTF-8 are kept too.
+        Utf16Case{"StrayByte", "\xE9", "\xE9\xDC"s, Utf16Mapping::EscapedBytes},
+        Utf16Case{"CutCharacter", "\xE2\x82;", "\xE2\xDC\x82\xDC;\0"s, Utf16Mapping::EscapedBytes},
+        Utf16Case{"SurrogateBytes", "\xED\xA0\x80", "\xED\xDC\xA0\xDC\x80\xDC"s,
+                  Utf16Mapping::EscapedBytes},
+        // A file's text: UTF-16 that has an unpaired surrogate is kept.
+        Utf16Case{"UnpairedSurrogateInAFile", "a\xED\xA0\x80", "a\0\x00\xD8"s, Utf16Mapping::Wtf8},
+        Utf16Case{"PairInAFile", "\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s, Utf16Mapping::Wtf8}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace cellwright::settings

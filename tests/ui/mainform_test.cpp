@@ -64,6 +64,7 @@ private:
             m_key->writeText(name, text);
         }
         void writeFlag(std::string_view name, bool flag) override { m_key->writeFlag(name, flag); }
+        void commit() override { m_key->commit(); }
 
     private:
         std::unique_ptr<settings::RegistryKey> m_key;
