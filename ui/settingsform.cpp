@@ -85,7 +85,11 @@ bool TsettingsForm::isCustomChecked() const
 
 std::string TsettingsForm::customDelimiter() const
 {
-    return m_ui->delimiterEdit->text().toStdString();
+    const QString text = m_ui->delimiterEdit->text();
+    // OK without a change keeps the delimiter byte for byte.
+    if (m_shownDelimiter && text == *m_shownDelimiter)
+        return m_settings.delimiter;
+    return text.toStdString();
 }
 
 bool TsettingsForm::isCopyConfirmationDisabled() const
@@ -132,6 +136,7 @@ void TsettingsForm::FormShow()
     } else {
         m_ui->RadioDelimiter->setChecked(true);
         m_ui->delimiterEdit->setText(QString::fromStdString(delimiter));
+        m_shownDelimiter = m_ui->delimiterEdit->text();
     }
     m_ui->copyConfCheckBox->setChecked(m_settings.disCopyConf);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui {
@@ -41,7 +42,10 @@ public:
     bool isTabChecked() const;
     bool isPipeChecked() const;
     bool isCustomChecked() const;
-    // The text of the custom box as the delimiter's bytes (UTF-8), whole.
+    // The text of the custom box as the delimiter's bytes (UTF-8), whole;
+    // while it still shows the delimiter it was filled with, that
+    // delimiter's own bytes, which the box may not show as they are (bytes
+    // that are not UTF-8).
     std::string customDelimiter() const;
     bool isCopyConfirmationDisabled() const;
 
@@ -59,6 +63,8 @@ private:
 
     std::unique_ptr<Ui::settingsForm> m_ui;
     const settings::Settings m_settings;
+    // The custom box's text as FormShow filled it with the delimiter.
+    std::optional<QString> m_shownDelimiter;
     services::ErrorBoundary &m_boundary;
 };
 

@@ -174,6 +174,18 @@ void MainFormOutputTest::settingsCommand_data()
     QTest::addRow("only the check box changed")
         << QByteArray("|") << none << none << true << u"ok"_qs
         << QByteArray("|") << true << u"RadioPipe"_qs << u""_qs;
+    // OK keeps a stored delimiter byte for byte: the box has no limit of its
+    // own (its default was 32,767 characters), and a byte that is not UTF-8,
+    // which it shows as U+FFFD, is not replaced by that.
+    QTest::addRow("40,000 characters, OK unchanged")
+        << QByteArray(40000, ',') << none << none << false << u"ok"_qs
+        << QByteArray(40000, ',') << false << u"RadioDelimiter"_qs << QString(40000, u',');
+    QTest::addRow("byte E9, OK unchanged")
+        << QByteArray("\xE9") << none << none << false << u"ok"_qs
+        << QByteArray("\xE9") << false << u"RadioDelimiter"_qs << u"\uFFFD"_qs;
+    QTest::addRow("semicolon and blank, OK unchanged")
+        << QByteArray("; ") << none << none << false << u"ok"_qs
+        << QByteArray("; ") << false << u"RadioDelimiter"_qs << u"; "_qs;
     QTest::addRow("changes, then Cancel")
         << QByteArray(";") << u"RadioDelimiter"_qs << u"x"_qs << true << u"cancel"_qs
         << QByteArray(";") << false << u"RadioSemicolon"_qs << u""_qs;

@@ -19,9 +19,9 @@
 #include <functional>
 
 using cellwright::settings::Settings;
-using cellwright::ui::TsettingsForm;
 using cellwright::testing::checkedRadio;
 using cellwright::testing::control;
+using cellwright::ui::TsettingsForm;
 
 namespace {
 
@@ -51,6 +51,8 @@ class SettingsFormTest final : public QObject
 private slots:
     void choices_data();
     void choices();
+    void okKeepsTheDelimiterByteForByte_data();
+    void okKeepsTheDelimiterByteForByte();
     void pastedTextEndsAtZeroCharacter();
     void tabOrder();
     void design();
@@ -135,6 +137,52 @@ void SettingsFormTest::choices()
     QCOMPARE(dialog.isCopyConfirmationDisabled(), checkBox);
     QCOMPARE(dialog.customDelimiter(), boxText.toStdString());
     QCOMPARE(m_boxes.errors, QStringList{});
+}
+
+void SettingsFormTest::okKeepsTheDelimiterByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("delimiter");
+    QTest::addColumn<QString>("typedAtTheEnd"); // null: nothing typed
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("boxLength");
+
+    // The box's default limit of 32,767 characters cut it; it has none now.
+    const QByteArray long40000 = QByteArray("a;\xE2\x86\x92 ").repeated(10000);
+    QTest::addRow("40,000 characters") << long40000 << QString() << long40000 << 40000;
+    // The box shows a byte that is not UTF-8 as U+FFFD; that is not saved.
+    QTest::addRow("byte E9 that is not UTF-8")
+        << QByteArray("\xE9") << QString() << QByteArray("\xE9") << 1;
+    QTest::addRow("semicolon and blank") << QByteArray("; ") << QString() << QByteArray("; ") << 2;
+    QTest::addRow("typed after a byte that is not UTF-8: the text as shown")
+        << QByteArray("\xE9") << u"|"_qs << QByteArray("\xEF\xBF\xBD|") << 2;
+    QTest::addRow("typed past 32,767 characters")
+        << long40000 << u"x"_qs << long40000 + 'x' << 40001;
+}
+
+// OK without a change gives back the delimiter the dialog was filled with.
+void SettingsFormTest::okKeepsTheDelimiterByteForByte()
+{
+    QFETCH(QByteArray, delimiter);
+    QFETCH(QString, typedAtTheEnd);
+    QFETCH(QByteArray, result);
+    QFETCH(int, boxLength);
+
+    QWidget owner;
+    TsettingsForm dialog(Settings{delimiter.toStdString(), false}, m_boundary, &owner);
+    auto *edit = control<QLineEdit>(dialog, u"delimiterEdit"_qs);
+    const int modalResult = execWith(dialog, [&] {
+        if (!typedAtTheEnd.isNull()) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClicks(edit, typedAtTheEnd);
+        }
+        QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
+    });
+
+    QCOMPARE(modalResult, int(TsettingsForm::mrOk));
+    QVERIFY(dialog.isCustomChecked());
+    QCOMPARE(edit->text().size(), boxLength);
+    QCOMPARE(QByteArray::fromStdString(dialog.customDelimiter()), result);
 }
 
 // A delimiter never holds a zero byte: what is pasted counts up to it.
