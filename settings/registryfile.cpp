@@ -127,28 +127,10 @@ bool isPlainText(std::string_view text)
             ++i;
             continue;
         }
-        std::size_t length = 0;
-        std::uint32_t codePoint = 0;
-        std::uint32_t smallest = 0;
-        if (lead >= 0xC0 && lead < 0xE0) {
-            length = 2, codePoint = lead & 0x1Fu, smallest = 0x80;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3, codePoint = lead & 0x0Fu, smallest = 0x800;
-        } else if (lead >= 0xF0 && lead < 0xF8) {
-            length = 4, codePoint = lead & 0x07u, smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            codePoint = codePoint << 6 | (next & 0x3Fu);
-        }
-        const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (codePoint < smallest || surrogate || codePoint > 0x10FFFF)
+        if (lead < 0x80)
+            return false; // a control character
+        const std::size_t length = utf8CharacterLength(text, i);
+        if (length == 0)
             return false;
         i += length;
     }

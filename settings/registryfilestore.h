@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings store where no Windows registry exists: one registry file in
-// the REGEDIT4 format (see registryfile.h) holding the settings key.
+// the REGEDIT4 format, or that of Windows' registry editor (see
+// registryfile.h), holding the settings key.
 
 #include "settings/registrystore.h"
 

@@ -97,6 +97,12 @@ std::optional<Character> characterAt(std::string_view text, std::size_t pos, boo
 
 } // namespace
 
+std::size_t utf8CharacterLength(std::string_view text, std::size_t pos)
+{
+    const auto character = characterAt(text, pos, false);
+    return character ? character->length : 0;
+}
+
 std::string utf8FromUtf16Le(std::string_view utf16, Utf16Mapping mapping)
 {
     std::string text;

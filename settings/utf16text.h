@@ -30,4 +30,9 @@ std::string utf8FromUtf16Le(std::string_view utf16, Utf16Mapping mapping);
 // To UTF-16LE bytes.
 std::string utf16LeFromUtf8(std::string_view text, Utf16Mapping mapping);
 
+// How many bytes the UTF-8 character at `pos` takes: 1 to 4, or 0 when the
+// bytes there are none (not the shortest form, a surrogate, above U+10FFFF,
+// or cut off).
+std::size_t utf8CharacterLength(std::string_view text, std::size_t pos);
+
 } // namespace cellwright::settings
