@@ -1,4 +1,4 @@
-#include "fileoutput/temporaryfiles.h"
+#include "services/fileoutput/temporaryfiles.h"
 
 #include <algorithm>
 #include <chrono>

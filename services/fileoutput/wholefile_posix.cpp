@@ -1,6 +1,6 @@
-#include "fileoutput/wholefile.h"
+#include "services/fileoutput/wholefile.h"
 
-#include "fileoutput/temporaryfiles.h"
+#include "services/fileoutput/temporaryfiles.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "fileoutput/wholefile.h"
+#include "services/fileoutput/wholefile.h"
 
-#include "fileoutput/temporaryfiles.h"
+#include "services/fileoutput/temporaryfiles.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
