@@ -930,30 +930,34 @@ void TableConverter::convertOwnText(char *text, std::size_t size)
     // Rows found by their start marker are walked while their end is looked
     // for; other rows (from the front of the text, or joined) are walked as
     // they stand. The walk leaves a plain row's line ready, and declines
-    // any other row, which then goes through the cell pass.
-    enum class Walk { NotYet, LineReady, Declined };
-    Walk walk = Walk::NotYet;
+    // any other row, which then goes through the cell pass. What the walk
+    // found counts only for the row that the pass then takes: the one whose
+    // end marker the walk found.
+    RowWalk walk = RowWalk::NotYet;
     markerPass(
         text, size, 'r',
         [&](char *row, std::size_t rowSize, bool) {
-            Walk rowWalk = std::exchange(walk, Walk::NotYet);
-            if (rowWalk == Walk::NotYet) {
-                bool lineReady = false;
-                const std::size_t end = walkPlainRow(std::string_view(row, rowSize), 0, m_plainLine, lineReady);
-                rowWalk = lineReady && end + kEndMarkerSize == rowSize ? Walk::LineReady : Walk::Declined;
+            RowWalk rowWalk = std::exchange(walk, RowWalk::NotYet);
+            if (rowWalk == RowWalk::NotYet) {
+                const std::size_t end =
+                    walkPlainRow(std::string_view(row, rowSize), 0, m_plainLine, rowWalk);
+                if (end == npos || end + kEndMarkerSize != rowSize)
+                    rowWalk = RowWalk::Declined;
             }
-            if (rowWalk == Walk::LineReady) {
+            if (rowWalk == RowWalk::LineReady) {
                 m_sink(m_plainLine.view());
                 return;
             }
+            if (rowWalk == RowWalk::LineTooLong)
+                throw EOutOfMemory();
             line.clear();
             appendRowLine(row, rowSize, line);
             m_sink(line);
         },
         [&](std::string_view rest, std::size_t start) {
-            bool lineReady = false;
-            const std::size_t end = walkPlainRow(rest, start, m_plainLine, lineReady);
-            walk = lineReady ? Walk::LineReady : Walk::Declined;
+            const std::size_t end = walkPlainRow(rest, start, m_plainLine, walk);
+            if (end == npos)
+                walk = RowWalk::Declined;
             return end;
         });
 }
@@ -978,6 +982,8 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
     const bool rowHoldsSpanWord = findSpanWord(std::string_view(row, size), 0) != npos;
     markerPass(row, size, 'd', [&](char *cell, std::size_t cellSize, bool joined) {
         appendCleanCell(std::string_view(cell, cellSize), line, rowHoldsSpanWord || joined);
+        if (m_delimiter.size() > kMaxLineBytes - line.size())
+            throw EOutOfMemory();
         if (m_delimiter.size() == 1)
             line.push_back(m_delimiter.front()); // the usual case, without a copy call
         else
@@ -986,9 +992,9 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
 }
 
 std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line,
-                                         bool &lineReady)
+                                         RowWalk &outcome)
 {
-    lineReady = false;
+    outcome = RowWalk::Declined;
     line.clear();
 #if defined(__SSE2__)
     // The row's end is found by walking its cells, and on the way they are
@@ -1009,7 +1015,8 @@ std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t star
                 return leaveToCellPass(restBegin); // a marker may form where the last cell went
         const GapEnd gapEnd = findGapEnd(text, restBegin);
         if (gapEnd.pos == npos || gapEnd.kind == GapEnd::RowEnd) {
-            lineReady = gapEnd.pos != npos;
+            if (gapEnd.pos != npos)
+                outcome = RowWalk::LineReady;
             return gapEnd.pos;
         }
         if (gapEnd.kind == GapEnd::CellEnd)
@@ -1031,7 +1038,8 @@ std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t star
             if (restBegin == start)
                 return leaveToCellPass(restBegin); // the first round's start without an end
             line.truncate(cellLineStart); // the pass is over
-            lineReady = cell.rowEnd != npos;
+            if (cell.rowEnd != npos)
+                outcome = RowWalk::LineReady;
             return cell.rowEnd;
         }
         if (cell.mayFormSpanWord && findSpanWord(line.view().substr(cellLineStart), 0) != npos)
@@ -1040,6 +1048,11 @@ std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t star
             line.push_back(m_delimiter.front());
         else
             line.append(m_delimiter);
+        if (line.refused()) { // the line would pass its bound
+            outcome = RowWalk::LineTooLong;
+            line.clear();
+            return findEndMarker(text, restBegin, 'r');
+        }
         restBegin = cell.end + kEndMarkerSize;
     }
 #else
@@ -1051,21 +1064,34 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
                                      bool mayHoldSpanWord)
 {
     const std::size_t start = out.size();
+    // The cell's text comes from the input, so it is counted once it is
+    // clean: a span error found while cleaning it comes first.
+    const auto holdToLineBound = [&] {
+        if (out.size() > kMaxLineBytes)
+            throw EOutOfMemory();
+    };
     // Without the span word in the cell as it stands, it can only appear
     // where removing a tag joins two pieces of text.
     if (!mayHoldSpanWord || findSpanWord(cell, 0) == npos) {
-        if (!appendWithoutTags(cell, out))
-            return; // the common case: a plain piece of a row without the span word
-        if (findSpanWord(std::string_view(out).substr(start), 0) == npos)
+        const bool mayHaveFormedSpanWord = appendWithoutTags(cell, out);
+        if (!mayHaveFormedSpanWord ||
+            findSpanWord(std::string_view(out).substr(start), 0) == npos) {
+            holdToLineBound(); // the common case: a plain piece of a row without the span word
             return;
+        }
         out.resize(start);
     }
     const std::int32_t span = appendWithoutTagsReadingSpan(cell, out);
+    holdToLineBound();
     if (span < 1)
         return;
-    const std::size_t padding = static_cast<std::size_t>(span - 1) * m_delimiter.size();
-    if (padding > m_spanPaddingLeft)
+    // The padding is weighed before a byte of it is written, and without
+    // multiplying: span - 1 copies of a long delimiter need not fit a size_t.
+    const std::size_t copies = static_cast<std::size_t>(span - 1);
+    const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - out.size());
+    if (!m_delimiter.empty() && copies > room / m_delimiter.size())
         throw EOutOfMemory();
+    const std::size_t padding = copies * m_delimiter.size();
     m_spanPaddingLeft -= padding;
     out.reserve(out.size() + padding);
     for (std::int32_t i = 1; i < span && !m_delimiter.empty(); ++i)

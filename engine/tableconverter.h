@@ -35,6 +35,16 @@ using SpanNotice = std::function<void(std::string_view cellText)>;
 // span of 2147483647 semicolons could be held.
 inline constexpr std::size_t kMaxSpanPaddingPerRun = std::size_t{64} << 20;
 
+// The longest line a run may produce: 64 MiB, the cells' text, the
+// delimiters and the span padding counted alike. A line that would pass it
+// ends the run with EOutOfMemory, the lines before it kept. Delimiters and
+// padding are counted before they are written, so a long delimiter after
+// many empty cells (a page of kilobytes, a line of gigabytes) or a large span
+// costs neither the time nor the memory; a cell's own text comes from the
+// input and is counted once the cell is clean. Both the window and the
+// converter convert through this bound.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+
 // Position (from 1) of the first occurrence of needle in text, folding A to Z
 // only; 0 when it does not occur or either text is empty.
 std::size_t FindNoCase(std::string_view needle, std::string_view text);
@@ -68,6 +78,7 @@ public:
 
     // One row's output line: each cell's cleaned text followed by the
     // delimiter. Text outside the cells (header cells too) is dropped.
+    // Throws EOutOfMemory for a line longer than kMaxLineBytes.
     std::string ConvertRow(std::string_view row);
 
     // A cell's text without its tags, followed by span - 1 extra delimiters
@@ -78,10 +89,22 @@ public:
 private:
     void convertOwnText(char *text, std::size_t size);
     void appendRowLine(char *row, std::size_t size, std::string &line);
+    // What the walk through a row made of it.
+    enum class RowWalk
+    {
+        NotYet,
+        LineReady,
+        LineTooLong,
+        Declined
+    };
     // From a row's start marker at start in text: the position of the row's
     // end marker (npos when none). On the way it puts the row's line in line
-    // where it can, and then sets lineReady.
-    std::size_t walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line, bool &lineReady);
+    // where it can (LineReady). A line that would pass kMaxLineBytes stops
+    // the walk (LineTooLong): the cell pass, which takes the same cells in
+    // the same way up to there, would end the run at that cell. Any other
+    // row is Declined, left to the cell pass.
+    std::size_t walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line,
+                             RowWalk &outcome);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
     std::string m_delimiter;
@@ -90,7 +113,7 @@ private:
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string m_text; // the working text, kept for the next run's reuse
     std::string m_line;
-    LineBuffer m_plainLine;
+    LineBuffer m_plainLine{kMaxLineBytes};
 };
 
 } // namespace cellwright::engine

@@ -109,14 +109,20 @@ private:
             const Pos d = find("</td>", row);
             if (d != 0 && (c == 0 || c > d))
                 c = 1;
-            if (c != 0)
-                line += cleanCell(extract(row, c, d - c + 5)) + m_delimiter;
+            if (c != 0) {
+                line += cleanCell(extract(row, c, d - c + 5), line.size());
+                if (line.size() + m_delimiter.size() > engine::kMaxLineBytes)
+                    throw EOutOfMemory();
+                line += m_delimiter;
+            }
             remove(row, c, d - c + 5);
         } while (find("</td>", row) != 0);
         return line;
     }
 
-    std::string cleanCell(std::string cell)
+    // lineSize: the bytes of the line before this cell, which count towards
+    // the line's bound with the cell's text and padding.
+    std::string cleanCell(std::string cell, std::size_t lineSize)
     {
         std::int32_t span = 0;
         do {
@@ -130,9 +136,11 @@ private:
                 remove(cell, l, g - l + 1);
             }
         } while (findExact('<', cell) != 0);
+        if (lineSize + cell.size() > engine::kMaxLineBytes)
+            throw EOutOfMemory();
         if (span >= 1) {
             const std::size_t padding = static_cast<std::size_t>(span - 1) * m_delimiter.size();
-            if (padding > m_paddingLeft)
+            if (padding > m_paddingLeft || lineSize + cell.size() + padding > engine::kMaxLineBytes)
                 throw EOutOfMemory();
             m_paddingLeft -= padding;
             for (std::int32_t i = 1; i < span && !m_delimiter.empty(); ++i)

@@ -3,7 +3,8 @@
 // The Convert command done the slow, obvious way: every step searches whole
 // texts from the start and copies them, exactly as the program's rules are
 // written (positions from 1, extract and remove with their cut-offs), with
-// the decisions for the cases where the plain steps would never end. It is
+// the decisions for the cases where the plain steps would never end, and the
+// engine's bounds on the span padding of a run and on a line's length. It is
 // quadratic and only meant to be read against the rules and to check the
 // real engine on small inputs.
 

@@ -152,6 +152,142 @@ TEST(SpanPadding, TheBoundIsForTheWholeRun)
     EXPECT_EQ(result.error, "Out of memory");
 }
 
+// The bound on a line's length. Every size here follows from the bound, so
+// the cases hold whatever it is set to.
+
+std::string repeated(std::string_view piece, std::size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// The fewest empty cells whose delimiters alone pass the bound.
+std::string emptyCellsPast(std::size_t delimiterSize)
+{
+    return repeated("<td></td>", engine::kMaxLineBytes / delimiterSize + 1);
+}
+
+// A row that opens as a pretty-printed one does is taken by the fast walk
+// through plain rows; a row holding the span word goes through the cell pass.
+const std::string kWalkedRow = "<tr>\n    ";
+const std::string kCellPassRow = "<tr><td colspan=0></td>";
+
+// With one byte after each cell's text, the cells' text is what passes the
+// bound: the delimiters alone stay within it.
+constexpr std::size_t kShortDelimiter = [] {
+    std::size_t size = 1;
+    while ((size + 2) * (size + 2) <= engine::kMaxLineBytes)
+        ++size;
+    return size; // (size + 1)^2 <= the bound
+}();
+const std::string kTextCellsPast =
+    repeated("<td>x</td>", engine::kMaxLineBytes / (kShortDelimiter + 1) + 1);
+static_assert((engine::kMaxLineBytes / (kShortDelimiter + 1) + 1) * kShortDelimiter <=
+              engine::kMaxLineBytes);
+
+struct LineBoundCase
+{
+    const char *name;
+    std::size_t delimiterSize;
+    std::string row;
+};
+
+void PrintTo(const LineBoundCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LineBound : public ::testing::TestWithParam<LineBoundCase>
+{
+};
+
+// Delimiters and span padding were written without a bound: 10,000 empty
+// cells with a delimiter of 131 KB made one line of 1.3 GB out of 90 KB of
+// input, and the window's text layout crashed on far shorter lines.
+TEST_P(LineBound, PastTheBoundTheRunEndsOutOfMemoryKeepingEarlierLines)
+{
+    const LineBoundCase &c = GetParam();
+    const std::string delimiter(c.delimiterSize, '|');
+    const LiteralResult result =
+        engineConvert("<tr><td>a</td></tr>" + c.row + "</tr><tr><td>c</td></tr>", delimiter);
+    EXPECT_EQ(result.lines, Lines{"a" + delimiter});
+    EXPECT_TRUE(result.notices.empty());
+    EXPECT_EQ(result.error, "Out of memory");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineBound,
+    ::testing::Values(
+        LineBoundCase{"EmptyCellsLongDelimiter", 4096, kWalkedRow + emptyCellsPast(4096)},
+        LineBoundCase{"EmptyCellsTenThousandByteDelimiter", 10000,
+                      kWalkedRow + emptyCellsPast(10000)},
+        LineBoundCase{"EmptyCellsHugeDelimiter", 131072, kWalkedRow + emptyCellsPast(131072)},
+        LineBoundCase{"EmptyCellsInTheCellPass", 4096, kCellPassRow + emptyCellsPast(4096)},
+        LineBoundCase{"CellTextCounts", kShortDelimiter, kWalkedRow + kTextCellsPast},
+        LineBoundCase{"CellTextCountsInTheCellPass", kShortDelimiter,
+                      kCellPassRow + kTextCellsPast},
+        LineBoundCase{"HugeSpan", 1,
+                      "<tr><td colspan=" + std::to_string(engine::kMaxLineBytes + 1) + ">b</td>"},
+        LineBoundCase{"SpanPaddingOnALongLine", 65535,
+                      kCellPassRow + repeated("<td></td>", engine::kMaxLineBytes / 65535 - 1) +
+                          "<td colspan=2>x</td>"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A line as long as the bound is whole; one more byte ends the run.
+TEST(LineBoundEdge, ALineOfTheBoundsLengthIsKept)
+{
+    constexpr std::size_t kDelimiterSize = 65536;
+    const std::size_t cells = engine::kMaxLineBytes / kDelimiterSize;
+    const std::size_t textSize = engine::kMaxLineBytes % kDelimiterSize;
+    for (const std::string &rowStart : {kWalkedRow, kCellPassRow + "<td>"}) {
+        for (const std::size_t extra : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << rowStart << ", " << extra << " byte(s) past");
+            // The first cell of the cell-pass row is its span word's own.
+            const std::size_t plainCells = rowStart == kWalkedRow ? cells - 1 : cells - 2;
+            const std::string input = rowStart + "<td>" + std::string(textSize + extra, 'x') +
+                                      "</td>" + repeated("<td></td>", plainCells) + "</tr>";
+            std::vector<std::size_t> lineSizes;
+            std::string error;
+            engine::TableConverter converter(
+                std::string(kDelimiterSize, '|'),
+                [&](std::string_view line) { lineSizes.push_back(line.size()); },
+                [](std::string_view) {});
+            try {
+                converter.convert(input);
+            } catch (const EOutOfMemory &outOfMemory) {
+                error = outOfMemory.message();
+            }
+            EXPECT_EQ(lineSizes, extra == 0 ? std::vector<std::size_t>{engine::kMaxLineBytes}
+                                            : std::vector<std::size_t>{});
+            EXPECT_EQ(error, extra == 0 ? "" : "Out of memory");
+        }
+    }
+}
+
+// The walk through a plain row reaches the bound before it knows where the
+// row ends; a row without an end marker gives no such line, and must not end
+// the run.
+TEST(LineBoundEdge, ARowWithoutItsEndMarkerIsNoLongLine)
+{
+    const std::string delimiter(4096, '|');
+    const std::string endless = kWalkedRow + emptyCellsPast(4096);
+    EXPECT_EQ(engineConvert(endless, delimiter).lines, Lines{""}); // the first row: one empty line
+    const LiteralResult afterARow = engineConvert("<tr><td>a</td></tr>" + endless, delimiter);
+    EXPECT_EQ(afterARow.lines, Lines{"a" + delimiter});
+    EXPECT_EQ(afterARow.error, "");
+}
+
+TEST(LineBoundEdge, CleanCellHoldsTextAndPaddingToTheBound)
+{
+    engine::TableConverter converter(
+        ";", [](std::string_view) {}, [](std::string_view) {});
+    const std::string span = std::to_string(engine::kMaxLineBytes);
+    EXPECT_THROW(converter.CleanCell("<td colspan=" + span + ">bc</td>"), EOutOfMemory);
+}
+
 TEST(Bytes, TextAbove127PassesThroughUnchanged)
 {
     const std::string text = "\xc3\x85sa \xe2\x82\xac \xf0\x9f\x98\x80 \xff\x80";
