@@ -3,40 +3,46 @@
 // input area, and the lines go to standard output.
 //
 // Exit codes: 0 done; 1 a conversion error (an oversized span, out of
-// memory), with the lines before it written; 2 a file that cannot be read
-// (the others are still converted); 3 standard output cannot be written.
+// memory), which ends the run with the lines before it written, or a file
+// too large to hold (the others are still converted); 2 a file that cannot
+// be read (the others are still converted), unless 1 applies too; 3
+// standard output cannot be written; 64 the command line is wrong.
 
+#include "app/inputbytes.h"
 #include "engine/errors.h"
 #include "engine/tableconverter.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <iostream>
-#include <memory>
 #include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #endif
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
 constexpr const char *kProgram = "cellwright-convert";
 
-enum ExitCode { Done = 0, ConversionFailed = 1, UnreadableFile = 2, OutputFailed = 3 };
+// Usage errors take 64, the code BSD's sysexits.h gives them (EX_USAGE), far
+// from the codes of a run.
+enum ExitCode
+{
+    Done = 0,
+    ConversionFailed = 1,
+    UnreadableFile = 2,
+    OutputFailed = 3,
+    UsageError = 64
+};
 
 // Thrown when standard output refuses the lines.
 struct OutputError
@@ -75,89 +81,6 @@ private:
     std::string m_buffer;
 };
 
-// The bytes of one input, in a buffer that is not filled with zeros first:
-// on pages of many megabytes that would be a pass of its own.
-class InputBytes
-{
-public:
-    char *data() noexcept { return m_data.get(); }
-    std::size_t size() const noexcept { return m_size; }
-
-    void clear() noexcept { m_size = 0; }
-
-    // Room for at least capacity bytes, keeping what is there.
-    void reserve(std::size_t capacity)
-    {
-        if (capacity <= m_capacity)
-            return;
-        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-        adviseLargePages(larger.get(), capacity);
-        if (m_size != 0)
-            std::memcpy(larger.get(), m_data.get(), m_size);
-        m_data = std::move(larger);
-        m_capacity = capacity;
-    }
-
-    // Reads what the file still holds, growing as needed.
-    void readRest(std::FILE *file)
-    {
-        for (;;) {
-            if (m_size == m_capacity)
-                reserve(std::max<std::size_t>(2 * m_capacity, std::size_t{1} << 16));
-            const std::size_t got = std::fread(m_data.get() + m_size, 1, m_capacity - m_size, file);
-            m_size += got;
-            if (got == 0)
-                return;
-        }
-    }
-
-private:
-    // Buffers of many megabytes are worth mapping in large pages: each small
-    // page of a fresh buffer costs the kernel a fault, which was most of the
-    // time a large file's conversion took.
-    static void adviseLargePages([[maybe_unused]] char *data, [[maybe_unused]] std::size_t size)
-    {
-#if defined(__linux__)
-        constexpr std::uintptr_t kPage = 4096;
-        const auto begin = reinterpret_cast<std::uintptr_t>(data);
-        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1);
-        const std::uintptr_t last = (begin + size) & ~(kPage - 1);
-        if (last > first + (std::uintptr_t{2} << 20))
-            madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
-    }
-
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
-// The whole of a file, or of standard input for "-", as bytes.
-bool readAll(const std::string &name, InputBytes &bytes, std::string &reason)
-{
-    const bool isStdin = name == "-";
-    std::FILE *file = isStdin ? stdin : std::fopen(name.c_str(), "rb");
-    if (!file) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    // A regular file is read in one go into a buffer of its size.
-    if (!isStdin && std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        std::rewind(file);
-        if (size > 0)
-            bytes.reserve(static_cast<std::size_t>(size) + 1); // + 1 to see the end at once
-    }
-    bytes.readRest(file);
-    const bool failed = std::ferror(file) != 0;
-    if (failed)
-        reason = std::strerror(errno);
-    if (!isStdin)
-        std::fclose(file);
-    return !failed;
-}
-
 // After a conversion error the lines before it still go out; a failing
 // output then is not worth a second message.
 void flushKeepingLines(LineWriter &writer)
@@ -171,6 +94,28 @@ void flushKeepingLines(LineWriter &writer)
 void reportError(const std::string &message)
 {
     std::cerr << kProgram << ": " << message << '\n';
+}
+
+// The command line as the parser takes it (last argument first). The parser
+// takes "--delimiter=" with nothing after the equals sign for an option
+// still waiting for its value, and would take the next argument for it;
+// here it means the empty delimiter, as "-d ''" does.
+std::vector<std::string> argumentsForParser(int argc, char **argv)
+{
+    std::vector<std::string> arguments;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        optionsEnded = optionsEnded || argument == "--";
+        if (!optionsEnded && argument == "--delimiter=") {
+            arguments.emplace_back("--delimiter");
+            arguments.emplace_back();
+        } else {
+            arguments.push_back(argument);
+        }
+    }
+    std::reverse(arguments.begin(), arguments.end());
+    return arguments;
 }
 
 } // namespace
@@ -200,7 +145,12 @@ int main(int argc, char **argv)
     app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
     // "/dir/page.html" is a file, also in the Windows build, not an option.
     app.allow_windows_style_options(false);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argumentsForParser(argc, argv));
+    } catch (const CLI::ParseError &error) {
+        // --help and --version end here too, with 0.
+        return app.exit(error) == 0 ? Done : UsageError;
+    }
 
     if (tab)
         delimiter = "\t";
@@ -212,14 +162,23 @@ int main(int argc, char **argv)
     LineWriter writer(crlf ? "\r\n" : "\n");
     int exitCode = Done;
     try {
-        InputBytes input;
+        cellwright::app::InputBytes input;
         for (const std::string &name : files) {
+            const std::string shownName = name == "-" ? "standard input" : name;
             std::string reason;
-            if (!readAll(name, input, reason)) {
+            int failure = Done;
+            try {
+                reason = cellwright::app::readInput(name, input);
+                failure = reason.empty() ? Done : UnreadableFile;
+            } catch (const cellwright::EOutOfMemory &error) {
+                reason = error.message();
+                failure = ConversionFailed;
+            }
+            if (failure != Done) {
                 writer.flush();
-                reportError("cannot read '" + (name == "-" ? "standard input" : name) +
-                            "': " + reason);
-                exitCode = UnreadableFile;
+                reportError("cannot read '" + shownName + "': " + reason);
+                if (exitCode != ConversionFailed)
+                    exitCode = failure; // lost lines weigh more than a skipped file
                 continue;
             }
             cellwright::engine::TableConverter converter(

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The command-line converter as a user runs it: output, options, exit codes.
-# Usage: converter_test.sh CONVERTER DATA_DIR
+# Usage: converter_test.sh CONVERTER DATA_DIR VERSION PRINT_LINE_BOUND
 set -u
 convert=$1
 data=$2
+bound=$("$4") # the engine's bound on a line's length, in bytes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -53,6 +54,75 @@ yes "$table" | head -c 5000000 > "$work/big.html"
 check "closed pipe exit code" 3 "${PIPESTATUS[0]}"
 
 check "version" "cellwright-convert $3" "$("$convert" --version)"
+
+# A line past the engine's bound ends the run with "Out of memory", the lines
+# before it written. The memory is bounded: a converter that built such a
+# line whole fails instead of taking the machine, and one that missed the
+# bound by a little would have room to succeed. The sanitizer's runtime
+# needs more address space than such a limit allows; it is given a limit of
+# its own on the memory in use.
+memory_mb=$(((4 * bound >> 20) + 256))
+if grep -q __asan_init "$convert"; then
+    bounded() {
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=$((2 * memory_mb))" \
+            "$convert" "$@"
+    }
+else
+    bounded() { (ulimit -v $((memory_mb << 10)) && exec "$convert" "$@"); }
+fi
+# name | delimiter size | empty cells, or the cells as written | row start
+while IFS='|' read -r name size cells start; do
+    delimiter=$(head -c "$size" /dev/zero | tr '\0' '|')
+    {
+        printf '<tr><td>a</td></tr>%s' "$start"
+        if [[ $cells == '<'* ]]; then
+            printf '%s' "$cells"
+        else
+            yes '<td></td>' | head -n "$cells" | tr -d '\n'
+        fi
+        printf '</tr><tr><td>c</td></tr>'
+    } > "$work/long.html"
+    out=$(bounded -d "$delimiter" "$work/long.html" 2> "$work/err"); code=$?
+    check "$name: exit code" 1 "$code"
+    check "$name: the line before is written" "a$delimiter" "$out"
+    check "$name: message" "cellwright-convert: Out of memory" "$(cat "$work/err")"
+done <<EOF
+delimiters just past the bound|4096|$((bound / 4096 + 1))|<tr class=data>
+delimiters far past the bound, in the cell pass|131071|$((16 * bound / 131071))|<tr><td colspan=0></td>
+a span just past the bound|1|<td colspan=$((bound + 1))>b</td>|<tr>
+EOF
+
+# Inputs that cannot be had, each before a good file, which is still converted.
+mkdir "$work/folder"
+truncate -s 1T "$work/huge.html" # sparse, and larger than any memory
+while IFS='|' read -r name input expected_code reason; do
+    out=$(bounded "$input" "$work/t.html" 2> "$work/err"); code=$?
+    check "$name: exit code" "$expected_code" "$code"
+    check "$name: the next file is converted" 'a;b;' "$out"
+    check "$name: message" "cellwright-convert: cannot read '$input': $reason" "$(cat "$work/err")"
+done <<EOF
+a directory|$work/folder|2|Is a directory
+a file too large to hold|$work/huge.html|1|Out of memory
+EOF
+
+# Pipes and character devices are read like files.
+mkfifo "$work/pipe.html"
+printf '%s' "$table" > "$work/pipe.html" &
+check "a pipe and a character device" $'a;b;\na;b;' \
+    "$("$convert" "$work/pipe.html" /dev/null "$work/t.html")"
+
+# Usage errors have a code of their own; --help is no error.
+for arguments in "--bogus" "-d" "-t -d x"; do
+    # shellcheck disable=SC2086 # split into arguments on purpose
+    "$convert" $arguments < /dev/null > /dev/null 2>&1; code=$?
+    check "usage error exit code: $arguments" 64 "$code"
+done
+"$convert" --help > /dev/null; code=$?
+check "help exit code" 0 "$code"
+
+# "--delimiter=" is the empty delimiter; a file after it stays a file.
+check "--delimiter= from standard input" 'ab' "$(printf '%s' "$table" | "$convert" --delimiter=)"
+check "--delimiter= before a file" 'ab' "$("$convert" --delimiter= "$work/t.html" < /dev/null)"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

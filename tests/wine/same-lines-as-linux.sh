@@ -2,7 +2,7 @@
 # The converter built for Windows, run under wine, gives byte for byte the
 # lines, the messages and the exit code of the Linux one, for each input
 # file with each choice of delimiter and line end, reading the file by its
-# name and from standard input.
+# name and from standard input, and for inputs it cannot read.
 #
 #     same-lines-as-linux.sh WINE-RUNNER WINDOWS-EXE LINUX-EXE INPUT...
 set -eu
@@ -71,6 +71,18 @@ for input in "$@"; do
     both "empty delimiter" -d ""
     both "CR LF" --crlf -d ","
 done
+
+# Inputs that cannot be had (a folder, a sparse file larger than any memory),
+# command-line mistakes and the empty delimiter after "=": the same messages
+# and exit codes too.
+input=$work/page.html
+cp "$1" "$input"
+mkdir "$work/folder"
+truncate -s 1T "$work/huge.html"
+both "a folder" folder
+both "a file too large to hold" huge.html
+both "an unknown option" --bogus
+both "the empty delimiter after =" --delimiter=
 
 echo "$runs comparisons, $failures failed"
 [ "$failures" -eq 0 ]
