@@ -133,6 +133,12 @@ bool isEditingKey(QKeyEvent *event, bool readOnly)
     }
     if (readOnly)
         return false;
+    // A letter with Alt or Ctrl is the window's (Alt+O opens a menu); only
+    // what is typed plainly is the area's.
+    const Qt::KeyboardModifiers plain =
+        Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
+    if (event->modifiers() & ~plain)
+        return false;
     const int key = event->key();
     return key == Qt::Key_Backspace || key == Qt::Key_Tab || isTypedText(event);
 }

@@ -59,6 +59,8 @@ private slots:
     void mousePlacesAndSelects();
     void dropInsertsWhereItFalls();
     void blinkingLaysNothingOut();
+    void keysTakenBeforeTheWindowsShortcuts_data();
+    void keysTakenBeforeTheWindowsShortcuts();
 
 private:
     std::unique_ptr<Memo> m_memo;
@@ -264,6 +266,37 @@ void MemoTest::blinkingLaysNothingOut()
     const qsizetype layouts = m_memo->layoutCount();
     QTest::qWait(400); // several blinks
     QCOMPARE(m_memo->layoutCount(), layouts);
+}
+
+void MemoTest::keysTakenBeforeTheWindowsShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("taken");
+    QTest::addRow("a letter") << int(Qt::Key_O) << Qt::KeyboardModifiers() << u"o"_qs << true;
+    QTest::addRow("a capital") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                               << u"O"_qs << true;
+    QTest::addRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                            << QString() << true;
+    QTest::addRow("Home") << int(Qt::Key_Home) << Qt::KeyboardModifiers() << QString() << true;
+    // The menus' access keys and the window's shortcuts stay the window's.
+    QTest::addRow("Alt+O") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::AltModifier) << u"o"_qs
+                           << false;
+    QTest::addRow("Ctrl+O") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                            << QString() << false;
+}
+
+void MemoTest::keysTakenBeforeTheWindowsShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, taken);
+    QKeyEvent event(QEvent::ShortcutOverride, key, modifiers, text);
+    event.ignore();
+    QApplication::sendEvent(m_memo.get(), &event);
+    QCOMPARE(event.isAccepted(), taken);
 }
 
 QTEST_MAIN(MemoTest)
