@@ -10,11 +10,12 @@
 #include "services/qtsavedialog.h"
 #include "services/screenplacement.h"
 #include "settings/defaultstore.h"
+#include "ui/desktopkeys.h"
 #include "ui/mainform.h"
 #include "ui/productinfo.h"
+#include "ui/windowlook.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QIcon>
 #include <QScreen>
 #include <memory>
@@ -27,18 +28,6 @@ QIcon programIcon()
     for (const int size : {16, 32, 48, 256})
         icon.addFile(QStringLiteral(":/icons/cellwright-%1.png").arg(size), QSize(size, size));
     return icon;
-}
-
-// The windows are laid out in pixels for 8-point text 13 pixels high. The
-// desktop's own font is often larger and would cut captions off; an 8-point
-// sans serif fits every caption, and grows with the screen's resolution.
-// Liberation Sans is the narrowest common one, closest to the designs' font;
-// without it, any sans serif stands in.
-QFont designFont()
-{
-    QFont font(QStringLiteral("Liberation Sans"), 8);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 } // namespace
@@ -55,13 +44,9 @@ int main(int argc, char *argv[])
     // The help command reads the help file's name from the application.
     app.setProperty("helpFile", QStringLiteral("Cellwright.hlp"));
     QApplication::setWindowIcon(programIcon());
-    QApplication::setFont(designFont());
-    // Group boxes draw their caption on an etched frame line, as the designs
-    // have them; drawn above the frame, the caption would push the line into
-    // the controls placed 16 pixels below the box's top.
-    app.setStyleSheet(QStringLiteral(
-        "QGroupBox { border: 2px groove palette(midlight); margin-top: 6px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
+    ui::applyWindowLook(app);
+    ui::DesktopKeys keys;
+    app.installEventFilter(&keys);
 
     services::QtMessageBoxes boxes;
     services::QtClipboard clipboard;

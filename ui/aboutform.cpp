@@ -1,13 +1,13 @@
 #include "ui/aboutform.h"
 
 #include "services/errorboundary.h"
+#include "services/screenplacement.h"
 #include "services/shellopener.h"
 #include "ui/productinfo.h"
-#include "services/screenplacement.h"
+#include "ui/textfit.h"
 #include "ui_aboutform.h"
 
 #include <QKeyEvent>
-#include <QScreen>
 
 #include <algorithm>
 
@@ -38,16 +38,19 @@ TaboutForm::TaboutForm(services::ShellOpener &shell, services::ErrorBoundary &bo
     m_ui->EmailLabel->setText(product::contactEmail.toString());
 
     // The e-mail label and the note sit on the button-face colour of the
-    // current palette, which a design file cannot name.
+    // current palette, which a design file cannot name. The label's text stays
+    // in its own (blue) window-text colour, not the button text's.
     m_ui->EmailLabel->setBackgroundRole(QPalette::Button);
+    m_ui->EmailLabel->setForegroundRole(QPalette::WindowText);
     QPalette notePalette = m_ui->EvMemo->palette();
     notePalette.setColor(QPalette::Base, notePalette.color(QPalette::Button));
     m_ui->EvMemo->setPalette(notePalette);
+    // A text area's inner margin is a pixel or two, not Qt's four, which would
+    // take the room of a line from the note.
+    m_ui->EvMemo->document()->setDocumentMargin(2);
     // A read-only text area ignores Enter, which would then reach the default
     // button; while the note has the focus, Enter must not close the box.
     m_ui->EvMemo->installEventFilter(this);
-
-    placeLabels();
 
     connect(m_ui->OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_ui->URLLabel, &LinkLabel::clicked, this,
@@ -68,7 +71,21 @@ void TaboutForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     services::centreOnScreen(*this);
-    m_boundary.run([this] { FormShow(); });
+    m_boundary.run([this] {
+        FormShow();
+        placeTexts();
+    });
+}
+
+void TaboutForm::keyPressEvent(QKeyEvent *event)
+{
+    // The box closes by OK (a click or Enter) or the close box only; QDialog
+    // would otherwise reject it on Esc.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TaboutForm::eventFilter(QObject *watched, QEvent *event)
@@ -81,18 +98,17 @@ bool TaboutForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TaboutForm::placeLabels()
+void TaboutForm::placeTexts()
 {
-    // Labels size themselves to their text.
-    for (QLabel *label :
-         {m_ui->TitelLabel, m_ui->Label2, m_ui->MailLabel, static_cast<QLabel *>(m_ui->EmailLabel),
-          static_cast<QLabel *>(m_ui->URLLabel)})
-        label->adjustSize();
     // The design leaves 6 pixels between "E-Mail:" and the address; a font
     // wider than the design's would otherwise run the two together.
+    m_ui->MailLabel->adjustSize();
     const int emailLeft = std::max(m_ui->EmailLabel->x(), m_ui->MailLabel->geometry().right() + 7);
     m_ui->EmailLabel->move(emailLeft, m_ui->EmailLabel->y());
-    // An address wider than the panel has room for is shown cut, whole in
+    // Labels size themselves to their text; a text wider than the panel has
+    // room for, or a note longer than its area, is set narrower or smaller.
+    fitTexts(*this);
+    // Only an address longer than any such font fits is shown cut, whole in
     // its tool tip; a click opens it whole all the same.
     const int panelRight = m_ui->AboutPanel->contentsRect().right();
     for (LinkLabel *link : {m_ui->EmailLabel, m_ui->URLLabel}) {
@@ -106,7 +122,6 @@ void TaboutForm::FormShow()
 {
     m_ui->TitelLabel->setText(m_designTitle + u' ' + product::version.toString() + u" (" +
                               product::versionStamp.toString() + u')');
-    m_ui->TitelLabel->adjustSize();
 }
 
 void TaboutForm::URLLabelClick()

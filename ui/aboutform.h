@@ -28,13 +28,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormShow();
     void URLLabelClick();
     void EmailLabelClick();
-    void placeLabels();
+    // Sizes the labels to their texts and keeps every text whole in the box.
+    void placeTexts();
 
     std::unique_ptr<Ui::aboutForm> m_ui;
     services::ShellOpener &m_shell;

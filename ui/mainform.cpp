@@ -15,6 +15,7 @@
 #include "ui/memo.h"
 #include "ui/productinfo.h"
 #include "ui/settingsform.h"
+#include "ui/textfit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -100,6 +101,7 @@ TmainForm::TmainForm(settings::RegistryStore &store, services::Services services
       m_services(services), m_boundary(services.boxes)
 {
     m_ui->setupUi(this);
+    fitTexts(*this);
     resize(kDesignClientSize.width(),
            kDesignClientSize.height() + menuBar()->heightForWidth(kDesignClientSize.width()));
     // The first control in the tab order that can take the focus: Convert

@@ -2,11 +2,10 @@
 
 #include "services/errorboundary.h"
 #include "services/screenplacement.h"
+#include "ui/textfit.h"
 #include "ui_settingsform.h"
 
-#include <QAbstractButton>
 #include <QKeyEvent>
-#include <QScreen>
 
 namespace cellwright::ui {
 
@@ -14,20 +13,6 @@ namespace {
 const std::string kSemicolon = ";";
 const std::string kTab = "\t";
 const std::string kPipe = "|";
-
-// The design's font is narrower than the desktop's sans serif. Rather than
-// cut a caption off, its letters are set closer, down to three quarters of
-// their width; the control keeps the design's size.
-void condenseToFit(QAbstractButton &button)
-{
-    QFont font = button.font();
-    for (int stretch = QFont::Unstretched;
-         button.sizeHint().width() > button.width() && stretch > QFont::ExtraCondensed;) {
-        stretch -= 5;
-        font.setStretch(stretch);
-        button.setFont(font);
-    }
-}
 } // namespace
 
 TsettingsForm::TsettingsForm(const settings::Settings &settings, services::ErrorBoundary &boundary,
@@ -41,7 +26,9 @@ TsettingsForm::TsettingsForm(const settings::Settings &settings, services::Error
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    condenseToFit(*m_ui->copyConfCheckBox);
+    // Every caption whole, but RadioDelimiter's: no font fits "Custom" into
+    // its 17 pixels, and the design shows only its circle.
+    fitTexts(*this);
 
     // Of the radio group only the checked button is a tab stop, as in the
     // design's platform; Qt would otherwise enter the group at its first
