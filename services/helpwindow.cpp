@@ -1,7 +1,9 @@
 #include "services/helpwindow.h"
 
+#include "services/screenplacement.h"
 #include "services/shellopener.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
@@ -14,7 +16,7 @@ HelpWindow::HelpWindow(ShellOpener &shell, QWidget *parent) : QTextBrowser(paren
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Cellwright Help"));
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(680, 720);
+    resize(kReadableSize);
 
     // QTextBrowser would try to load a web address as a document of its own;
     // we decide for every link instead.
@@ -30,15 +32,33 @@ HelpWindow::HelpWindow(ShellOpener &shell, QWidget *parent) : QTextBrowser(paren
     }
 }
 
-void HelpWindow::showDocument(const QString &path)
+void HelpWindow::showDocument(const QString &path, const QWidget *over)
 {
     setSource(QUrl::fromLocalFile(path));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
+    // An open window stays where the user put it; a minimised one comes back.
+    if (isVisible())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    else
+        openOver(over);
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::openOver(const QWidget *over)
+{
+    setWindowState(Qt::WindowNoState);
+    const QScreen *shownOn = over ? over->screen() : screen();
+    if (shownOn) {
+        const QSize room = shownOn->availableGeometry().size().shrunkBy(frameMargins(*this));
+        resize(kReadableSize.boundedTo(room));
+    }
+    if (over)
+        centreOver(*this, *over);
+    else
+        centreOnScreen(*this);
 }
 
 void HelpWindow::followLink(const QUrl &link)

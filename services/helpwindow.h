@@ -16,12 +16,18 @@ class HelpWindow final : public QTextBrowser
     Q_OBJECT
 
 public:
+    // The size it opens at, where the screen has room for it: about a hundred
+    // characters to a line, and most of a page.
+    static constexpr QSize kReadableSize{680, 720};
+
     explicit HelpWindow(ShellOpener &shell, QWidget *parent = nullptr);
 
-    // Shows the document at its top and brings the window to the front.
-    void showDocument(const QString &path);
+    // Shows the document at its top and brings the window to the front; a
+    // window that is not open yet opens over `over` (on the screen when null).
+    void showDocument(const QString &path, const QWidget *over);
 
 private:
+    void openOver(const QWidget *over);
     void followLink(const QUrl &link);
     void takeTitleFromDocument();
 

@@ -3,6 +3,7 @@
 #include "services/helpnotice.h"
 #include "services/helpwindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -41,7 +42,9 @@ void HelpWindowViewer::showContents(const QString &helpFileName)
         if (QFileInfo(candidate).isFile()) {
             if (!m_window)
                 m_window = std::make_unique<HelpWindow>(m_shell);
-            m_window->showDocument(candidate);
+            // The window that asked for help is the active one (the main
+            // window, whose Help menu runs this).
+            m_window->showDocument(candidate, QApplication::activeWindow());
             return;
         }
     }

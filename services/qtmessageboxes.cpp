@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
+#include <QStyle>
 
 namespace cellwright::services {
 
@@ -36,9 +40,16 @@ ElidingMessageBox::ElidingMessageBox(Icon icon, const QString &text, QWidget *pa
     setWindowModality(Qt::ApplicationModal);
 }
 
-QString ElidingMessageBox::shownText(const QString &text)
+QString ElidingMessageBox::shownText(const QString &text, qsizetype most)
 {
-    qsizetype end = qMin(text.size(), kMaxShownCharacters);
+    // The head that the allowance holds, a tab taking the room of several
+    // characters.
+    qsizetype end = 0;
+    for (qsizetype used = 0; end < text.size(); ++end) {
+        used += text.at(end) == u'\t' ? kTabCharacters : 1;
+        if (used > most)
+            break;
+    }
     // The line break that ends the last line shown, if the text has more.
     qsizetype lineBreak = -1;
     for (qsizetype lines = 0; lines < kMaxShownLines && lineBreak < end; ++lines) {
@@ -86,20 +97,48 @@ void ElidingMessageBox::keyPressEvent(QKeyEvent *event)
     QMessageBox::keyPressEvent(event);
 }
 
+int ElidingMessageBox::widthForCaption(const QString &caption)
+{
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    // The icon and three buttons, each about as wide as the title bar is high,
+    // and a margin as wide again.
+    const int titleBar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(titleFont).horizontalAdvance(caption) + 5 * titleBar;
+}
+
 void ElidingMessageBox::showEvent(QShowEvent *event)
 {
+    // QMessageBox sizes itself to its text here.
     QMessageBox::showEvent(event);
-    // Centred on the screen (not on the parent), frame included, and never
-    // beyond its top-left corner.
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
-    const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    // On a small screen QMessageBox takes the whole width, and its frame
-    // would stick out: the box is narrowed.
-    const int fitting = area.width() - frame.width();
-    if (width() > fitting)
-        setFixedWidth(fitting);
+    fitCaptionAndScreen();
     centreOnScreen(*this);
+}
+
+void ElidingMessageBox::fitCaptionAndScreen()
+{
+    // Setting the text again makes QMessageBox size the box anew.
+    auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    const int missing = widthForCaption(windowTitle()) - width();
+    if (label && missing > 0) {
+        label->setMinimumWidth(label->width() + missing);
+        setText(text());
+    }
+    // Centred on the screen (not on the parent), frame included.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    const QSize room = screen->availableGeometry().size().shrunkBy(frameMargins(*this));
+    // A text that fills more than the screen's height (wide characters, many
+    // tabs) is shown shorter, down to its first character.
+    for (qsizetype most = kMaxShownCharacters; height() > room.height() && most > 1;) {
+        most /= 2;
+        setText(breakable(shownText(m_fullText, most)));
+    }
+    // On a small screen QMessageBox takes the whole width, and its frame would
+    // stick out: the box is narrowed, its text wrapping within.
+    if (width() > room.width()) {
+        const int narrowed = room.width();
+        setFixedSize(narrowed, qMin(layout()->totalHeightForWidth(narrowed), room.height()));
+    }
 }
 
 void QtMessageBoxes::showError(const QString &message)

@@ -3,11 +3,14 @@
 
 #include "services/helpwindow.h"
 #include "services/helpwindowviewer.h"
+#include "services/screenplacement.h"
 #include "tests/support/fakeservices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
@@ -41,6 +44,8 @@ private slots:
     void documentIsFoundWhereTheViewerLooks();
     void missingDocumentIsReportedByTheViewerItself();
     void documentIsShownAtItsTopAfterEsc();
+    void windowOpensCentredOverTheAskingWindow_data();
+    void windowOpensCentredOverTheAskingWindow();
     void linksInsideAreFollowedOthersGoToTheDesktop_data();
     void linksInsideAreFollowedOthersGoToTheDesktop();
     void shippedDocumentHasEveryAnchorItLinksTo();
@@ -128,6 +133,68 @@ void HelpViewerTest::documentIsShownAtItsTopAfterEsc()
     viewer.showContents(helpFileName);
     QVERIFY(viewer.window()->isVisible());
     QCOMPARE(scrollBar->value(), 0);
+}
+
+void HelpViewerTest::windowOpensCentredOverTheAskingWindow_data()
+{
+    // Where the main window stands, and what the user does to the help window
+    // before choosing Help again.
+    QTest::addColumn<QPoint>("mainWindowAt");
+    QTest::addColumn<QString>("then");
+    // Regression: the window opened at the screen's top-left corner.
+    QTest::addRow("first opening") << QPoint(60, 40) << QString();
+    QTest::addRow("main window at the screen's edge: kept on the screen")
+        << QPoint(0, 40) << QString();
+    QTest::addRow("moved, resized and closed: opens afresh")
+        << QPoint(60, 40) << QStringLiteral("close");
+    QTest::addRow("moved and resized, still open: stays")
+        << QPoint(60, 40) << QStringLiteral("keep open");
+}
+
+void HelpViewerTest::windowOpensCentredOverTheAskingWindow()
+{
+    QFETCH(QPoint, mainWindowAt);
+    QFETCH(QString, then);
+    writeDocument(besideExecutable(), QStringLiteral("<p>help</p>"));
+    QWidget mainWindow;
+    mainWindow.setGeometry(QRect(mainWindowAt, QSize(300, 200)));
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+
+    services::HelpWindowViewer viewer(m_shell, m_notice, executableFolder());
+    viewer.showContents(helpFileName);
+    services::HelpWindow &help = *viewer.window();
+    const QRect screen = help.screen()->availableGeometry();
+    const QSize readable = services::HelpWindow::kReadableSize.boundedTo(
+        screen.size().shrunkBy(services::frameMargins(help)));
+    const auto checkOpenedAfresh = [&] {
+        QCOMPARE(help.size(), readable);
+        // The window with its frame (which a window system without one, as
+        // the tests', leaves to the program's estimate).
+        const QRect outer(help.pos(), help.size().grownBy(services::frameMargins(help)));
+        QVERIFY(screen.contains(outer));
+        // Centred over the main window, as far as the screen lets it.
+        const QPoint offCentre = outer.center() - mainWindow.frameGeometry().center();
+        const QPoint roomLeft = outer.topLeft() - screen.topLeft();
+        const QPoint roomRight = screen.bottomRight() - outer.bottomRight();
+        QVERIFY(qAbs(offCentre.x()) <= 1 || roomLeft.x() == 0 || roomRight.x() == 0);
+        QVERIFY(qAbs(offCentre.y()) <= 1 || roomLeft.y() == 0 || roomRight.y() == 0);
+    };
+    checkOpenedAfresh();
+    if (then.isEmpty())
+        return;
+
+    help.setGeometry(QRect(QPoint(5, 5), QSize(200, 150)));
+    const QRect placedByUser = help.geometry();
+    if (then == QLatin1String("close"))
+        help.close();
+    QApplication::setActiveWindow(&mainWindow);
+    viewer.showContents(helpFileName);
+    if (then == QLatin1String("close"))
+        checkOpenedAfresh();
+    else
+        QCOMPARE(help.geometry(), placedByUser);
 }
 
 void HelpViewerTest::linksInsideAreFollowedOthersGoToTheDesktop_data()

@@ -2,7 +2,9 @@
 // megabytes keeps the box within the screen while the box holds all of it.
 
 #include "services/qtmessageboxes.h"
+#include "services/screenplacement.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,6 +36,12 @@ private slots:
         QTest::addRow("most lines shown whole")
             << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("end")
             << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("end");
+        // Regression: a tab takes the room of several characters but counted
+        // as one, so a span of a thousand tabs made a box taller than the
+        // screen.
+        QTest::addRow("a tab counts as the room it takes")
+            << QStringLiteral("Total") + QString(999, QLatin1Char('\t'))
+            << QStringLiteral("Total") + QString(249, QLatin1Char('\t')) + ellipsis;
         QTest::addRow("more lines are elided")
             << line.repeated(ElidingMessageBox::kMaxShownLines + 5)
             << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("line") +
@@ -44,6 +52,50 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(ElidingMessageBox::shownText(text), shown);
+    }
+
+    void boxFitsCaptionAndScreen_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Regression: QMessageBox sized a short text's box narrower than its
+        // caption needs, and counted no tab when it shortened a long text.
+        QTest::addRow("one letter") << QStringLiteral("x");
+        QTest::addRow("copy confirmation") << QStringLiteral("Table copied to clipboard.");
+        QTest::addRow("a span of a thousand tabs")
+            << QStringLiteral("Total") + QString(999, QLatin1Char('\t'));
+        QTest::addRow("tabs between words") << QStringLiteral("ab\t").repeated(2000);
+        QTest::addRow("a long run") << QStringLiteral("Total") + QString(100'000, QLatin1Char(';'));
+        QTest::addRow("many lines") << QStringLiteral("line\n").repeated(1000);
+        QTest::addRow("wide characters") << QString(3000, QChar(0x5B57));
+        QTest::addRow("wide letters") << QString(3000, QLatin1Char('W'));
+    }
+    void boxFitsCaptionAndScreen()
+    {
+        QFETCH(QString, text);
+        ElidingMessageBox box(QMessageBox::NoIcon, text);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        QVERIFY(box.width() >= ElidingMessageBox::widthForCaption(box.windowTitle()));
+        const QRect screen = box.screen()->availableGeometry();
+        const QSize outer = box.size().grownBy(cellwright::services::frameMargins(box));
+        QVERIFY2(outer.width() <= screen.width() && outer.height() <= screen.height(),
+                 qPrintable(QStringLiteral("box %1x%2 with its frame on a screen of %3x%4")
+                                .arg(outer.width())
+                                .arg(outer.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(screen.contains(box.frameGeometry()));
+        const QAbstractButton *ok = box.button(QMessageBox::Ok);
+        QVERIFY(screen.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+
+        // Whatever is shown is shown whole: the label's text fits its room.
+        const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        const QRect needed =
+            label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                              Qt::TextWordWrap | Qt::TextExpandTabs, label->text());
+        QVERIFY(needed.height() <= label->height());
     }
 
     void megabytesStayWithinScreen()

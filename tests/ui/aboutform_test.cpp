@@ -26,7 +26,10 @@ private slots:
     void linksShowAndOpenTheirAddresses();
     void enterClosesTheBoxOnlyFromTheButton_data();
     void enterClosesTheBoxOnlyFromTheButton();
+    void escLeavesTheBoxOpen_data();
+    void escLeavesTheBoxOpen();
     void noteReadsAsOneText();
+    void emailAddressIsBlue();
 
 private:
     testing::FakeMessageBoxes m_boxes;
@@ -106,6 +109,46 @@ void AboutFormTest::enterClosesTheBoxOnlyFromTheButton()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(box.isVisible(), !closes);
     QCOMPARE(accepted.count(), closes ? 1 : 0);
+}
+
+void AboutFormTest::escLeavesTheBoxOpen_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addRow("OK has the focus") << QStringLiteral("OkButton");
+    QTest::addRow("the note has the focus") << QStringLiteral("EvMemo");
+}
+
+void AboutFormTest::escLeavesTheBoxOpen()
+{
+    // Regression: QDialog rejects on Esc; the box closes by OK or the close box
+    // only.
+    QFETCH(QString, focus);
+    ui::TaboutForm box(m_shell, m_boundary, nullptr);
+    QSignalSpy rejected(&box, &QDialog::rejected);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    QVERIFY(QTest::qWaitForWindowActive(&box));
+    box.findChild<QWidget *>(focus)->setFocus();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(box.isVisible());
+    QCOMPARE(rejected.count(), 0);
+    // The close box still closes it.
+    QVERIFY(box.close());
+    QVERIFY(!box.isVisible());
+}
+
+void AboutFormTest::emailAddressIsBlue()
+{
+    // Regression: on the button-face background the label took the button
+    // text's colour instead of its own blue.
+    ui::TaboutForm box(m_shell, m_boundary, nullptr);
+    box.show();
+    const auto *email = box.findChild<ui::LinkLabel *>(QStringLiteral("EmailLabel"));
+    QVERIFY(email);
+    QCOMPARE(email->palette().color(email->foregroundRole()), QColor(Qt::blue));
+    QCOMPARE(email->palette().color(email->backgroundRole()),
+             box.palette().color(QPalette::Button));
 }
 
 void AboutFormTest::noteReadsAsOneText()
