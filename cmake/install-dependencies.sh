@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation2
-    xvfb xauth xdotool xclip imagemagick
+    xvfb xauth xdotool xclip imagemagick x11-utils openbox
     libcli11-dev
     python3-lxml
     desktop-file-utils appstream

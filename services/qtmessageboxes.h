@@ -22,10 +22,11 @@ class ElidingMessageBox final : public QMessageBox
 
 public:
     // Texts at most this long (and of at most kMaxShownLines lines) are shown
-    // whole. A tab counts as the kTabCharacters characters whose room it takes.
+    // whole. A tab counts as the characters whose room it takes: a label's tab
+    // stops are 80 pixels apart, some 13 characters of the window font.
     static constexpr qsizetype kMaxShownCharacters = 2000;
     static constexpr qsizetype kMaxShownLines = 30;
-    static constexpr qsizetype kTabCharacters = 8;
+    static constexpr qsizetype kTabCharacters = 13;
 
     ElidingMessageBox(Icon icon, const QString &text, QWidget *parent = nullptr);
 

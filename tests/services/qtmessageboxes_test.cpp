@@ -41,7 +41,9 @@ private slots:
         // screen.
         QTest::addRow("a tab counts as the room it takes")
             << QStringLiteral("Total") + QString(999, QLatin1Char('\t'))
-            << QStringLiteral("Total") + QString(249, QLatin1Char('\t')) + ellipsis;
+            << QStringLiteral("Total") +
+                   QString((most - 5) / ElidingMessageBox::kTabCharacters, QLatin1Char('\t')) +
+                   ellipsis;
         QTest::addRow("more lines are elided")
             << line.repeated(ElidingMessageBox::kMaxShownLines + 5)
             << line.repeated(ElidingMessageBox::kMaxShownLines - 1) + QStringLiteral("line") +

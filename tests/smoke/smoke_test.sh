@@ -10,6 +10,8 @@
 set -euo pipefail
 
 program=$1
+# shellcheck source=xsession.bash
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.bash"
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -21,38 +23,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.2
-    done
-}
-
-start_xvfb() {
-    # Xvfb picks a free display itself and claims it before it says which:
-    # runs side by side never share one.
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    wait_for 10 xdotool getdisplaygeometry || fail "Xvfb does not answer on $DISPLAY"
-}
-
 program_running() {
     kill -0 "$program_pid" 2>/dev/null
 }
 
-start_xvfb
+start_xvfb 1280x1024x24
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
