@@ -17,18 +17,6 @@ set -euo pipefail
 program=$1
 # shellcheck source=xsession.bash
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.bash"
-work=$(mktemp -d)
-xvfb_pid=""
-wm_pid=""
-program_pid=""
-
-cleanup() {
-    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 for tool in Xvfb openbox xdotool xprop xwininfo xclip import convert; do
     command -v "$tool" >/dev/null || fail "$tool is missing: run cmake/install-dependencies.sh"
@@ -40,7 +28,7 @@ start_xvfb 1024x768x24 -dpi 96
 screen_width=1024
 screen_height=768
 openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
+started+=($!)
 wait_for 10 xprop -root -notype _NET_SUPPORTING_WM_CHECK ||
     fail "openbox did not start: $(cat "$work/openbox.log")"
 wait_for 10 bash -c "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q '#'" ||
@@ -52,10 +40,7 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
-
-program_running() {
-    kill -0 "$program_pid" 2>/dev/null
-}
+started+=("$program_pid")
 
 # The visible window whose title matches $1 (an extended regular
 # expression), other than those given after it.
@@ -111,6 +96,17 @@ keep_picture() {
     sleep 0.5 # let the window finish painting
     import -window root "$work/screen.png"
     convert "$work/screen.png" -crop "${FW}x${FH}+${FX}+${FY}" +repage "$DESKTOP_SCREENSHOTS/$2.png"
+}
+
+# Usage: open_from_menu MENU_KEY ITEM_KEY TITLE WHAT; opens a window through
+# the menu bar, checks that it is within the screen, and sets `opened`.
+open_from_menu() {
+    xdotool key "$1"
+    sleep 0.3
+    xdotool key "$2"
+    wait_for 10 is_open "$3" || fail "$4 did not open"
+    opened=$(visible_window "$3")
+    check_on_screen "$opened" "$4"
 }
 
 # Reads the focused text area's whole text through the clipboard.
@@ -173,23 +169,13 @@ input=$(read_focused_text)
 # The settings dialog: opened with the default choice, Enter on the focused
 # Cancel button cancels; then the Tab delimiter chosen with the mouse and
 # taken with Enter, which reaches OK, the default button.
-xdotool key alt+o
-sleep 0.3
-xdotool key s
-wait_for 10 is_open '^Settings$' || fail "Options, Settings... did not open"
-dialog=$(visible_window '^Settings$')
-check_on_screen "$dialog" "the settings dialog"
-keep_picture "$dialog" settings-dialog
+open_from_menu alt+o s '^Settings$' "Options, Settings..."
+keep_picture "$opened" settings-dialog
 xdotool key Tab # from OK to Cancel
 sleep 0.2
 xdotool key Return
 wait_for 10 is_closed '^Settings$' || fail "Enter on Cancel did not close the settings dialog"
-xdotool key alt+o
-sleep 0.3
-xdotool key s
-wait_for 10 is_open '^Settings$' || fail "Options, Settings... did not open again"
-dialog=$(visible_window '^Settings$')
-frame "$dialog"
+open_from_menu alt+o s '^Settings$' "Options, Settings... (again)"
 # RadioTab: at 16, 40 in the delimiter box, which stands at 4, 4.
 xdotool mousemove $((CX + 4 + 16 + 6)) $((CY + 4 + 40 + 8)) click 1
 sleep 0.2
@@ -214,14 +200,9 @@ wait_for 10 is_closed '^Cellwright$' "$main" || fail "Enter did not close the sp
 
 # Help, Help: centred over the main window, as far as the screen lets it, at
 # a readable size; Esc puts it away.
-xdotool key alt+h
-sleep 0.3
-xdotool key h
-wait_for 10 is_open '^Cellwright Help$' || fail "Help, Help did not open"
-help=$(visible_window '^Cellwright Help$')
-check_on_screen "$help" "the help window"
+open_from_menu alt+h h '^Cellwright Help$' "Help, Help"
 ((FW >= 600 && FH >= 500)) || fail "the help window is only ${FW}x${FH}"
-keep_picture "$help" help-window
+keep_picture "$opened" help-window
 help_centre_x=$((FX + FW / 2))
 ((help_centre_x - main_centre_x <= 4 && main_centre_x - help_centre_x <= 4)) ||
     fail "the help window is centred at x $help_centre_x, the main window at $main_centre_x"
@@ -231,13 +212,8 @@ wait_for 10 is_closed '^Cellwright Help$' || fail "Esc did not close the help wi
 # Help, About: Esc leaves it open, and so does Enter in the note; Enter on OK
 # closes it.
 xdotool windowactivate --sync "$main"
-xdotool key alt+h
-sleep 0.3
-xdotool key a
-wait_for 10 is_open '^About$' || fail "Help, About did not open"
-about=$(visible_window '^About$')
-check_on_screen "$about" "the about box"
-keep_picture "$about" about-box
+open_from_menu alt+h a '^About$' "Help, About"
+keep_picture "$opened" about-box
 xdotool key Escape
 sleep 0.5
 is_open '^About$' || fail "Esc closed the about box"
@@ -253,14 +229,7 @@ wait_for 10 is_closed '^About$' || fail "Enter on OK did not close the about box
 
 # File, Exit; the Tab delimiter chosen above is stored.
 xdotool windowactivate --sync "$main"
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-wait_for 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after File, Exit"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-((status == 0)) || fail "exit code $status"
+leave_through_file_exit "$program_pid"
 grep -q $'^"Delimiter"="\t"' "$XDG_CONFIG_HOME/Vardholm/Cellwright.reg" ||
     fail "settings: $(cat "$XDG_CONFIG_HOME/Vardholm/Cellwright.reg")"
 echo "PASS"

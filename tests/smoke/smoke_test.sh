@@ -12,16 +12,6 @@ set -euo pipefail
 program=$1
 # shellcheck source=xsession.bash
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.bash"
-work=$(mktemp -d)
-xvfb_pid=""
-program_pid=""
-
-cleanup() {
-    [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 program_running() {
     kill -0 "$program_pid" 2>/dev/null
@@ -34,6 +24,7 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
 "$program" >"$work/program.log" 2>&1 &
 program_pid=$!
+started+=("$program_pid")
 
 window=""
 find_window() {
@@ -131,15 +122,7 @@ open_and_close alt+h a '^About$' Return 200 "Help, About"
 open_and_close alt+o s '^Settings$' Return 200 "Options, Settings..."
 xdotool windowfocus --sync "$window"
 
-# File, Exit.
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-wait_for 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after File, Exit"
-status=0
-wait "$program_pid" || status=$?
-program_pid=""
-[[ $status -eq 0 ]] || fail "exit code $status"
+leave_through_file_exit "$program_pid"
 
 settings="$XDG_CONFIG_HOME/Vardholm/Cellwright.reg"
 [[ -f "$settings" ]] || fail "no settings file"

@@ -1,6 +1,17 @@
 # Shared by the scripts that run the real program under Xvfb; source it.
-# The caller sets `work` to a temporary folder and kills "$xvfb_pid" (and
-# whatever else it started) when it ends.
+# It gives the script a temporary folder, `work`, and when the script ends
+# removes it and ends every process listed in `started` (the X server too).
+
+work=$(mktemp -d)
+started=()
+end_session() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap end_session EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -19,7 +30,7 @@ wait_for() {
 }
 
 # Usage: start_xvfb SCREEN [XVFB_ARGUMENT...], SCREEN as WIDTHxHEIGHTxDEPTH.
-# Sets DISPLAY and xvfb_pid.
+# Sets DISPLAY.
 start_xvfb() {
     local screen=$1
     shift
@@ -27,8 +38,20 @@ start_xvfb() {
     # runs side by side never share one.
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
+    started+=($!)
     wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n 1 "$work/display")"
     wait_for 10 xdotool getdisplaygeometry || fail "Xvfb does not answer on $DISPLAY"
+}
+
+# Leaves the program through File, Exit (its main window having the focus)
+# and checks that it ends with exit code 0. Takes its process id.
+leave_through_file_exit() {
+    local program_pid=$1 status=0
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key x
+    wait_for 20 bash -c "! kill -0 $program_pid" || fail "the program did not end after File, Exit"
+    wait "$program_pid" || status=$?
+    ((status == 0)) || fail "exit code $status"
 }
