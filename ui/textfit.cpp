@@ -19,10 +19,10 @@ namespace cellwright::ui {
 
 namespace {
 
-// Smallest letter width and font that a text may be given to fit: below them
-// it would be harder to read than a design that shows it whole elsewhere.
-constexpr int kNarrowestStretch = QFont::Condensed; // three quarters
-constexpr int kLargestShrink = 2;                   // pixels
+// How far a text is squeezed to fit, at most: letters three quarters of their
+// width, a font two pixels smaller. Further it would be hard to read.
+constexpr int kNarrowestStretch = QFont::Condensed;
+constexpr int kLargestShrink = 2; // pixels
 
 int captionWidth(const QFontMetrics &metrics, const QString &caption)
 {
