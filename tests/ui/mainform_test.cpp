@@ -2,6 +2,7 @@
 // Convert command as the window runs it, its layout, and its start and end.
 
 #include "engine/errors.h"
+#include "engine/tableconverter.h"
 #include "settings/registryfilestore.h"
 #include "settings/registrystore.h"
 #include "tests/support/fakeservices.h"
@@ -96,6 +97,8 @@ private slots:
     void commandStates();
     void tabKey();
     void spanMessageFollowsEarlierRows();
+    void outputBound_data();
+    void outputBound();
     void layout_data();
     void layout();
     void errorInFormCreateStillShowsWindow();
@@ -312,6 +315,60 @@ void MainFormTest::spanMessageFollowsEarlierRows()
     QCOMPARE(outputWhileShown,
              (QStringList{QStringLiteral("a;\n"), QStringLiteral("a;\nTotal;;;9;\n")}));
     QCOMPARE(outputMemo()->text(), QStringLiteral("a;\nTotal;;;9;\nx;\n"));
+}
+
+void MainFormTest::outputBound_data()
+{
+    QTest::addColumn<QByteArray>("delimiter");
+    QTest::addColumn<QString>("input");
+    // The output when small, else the length of its one line.
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<qsizetype>("lineLength");
+    QTest::addColumn<QStringList>("errors");
+
+    const QStringList outOfMemory = {QStringLiteral("Out of memory")};
+    QString emptyCells = QStringLiteral("<tr><td>a</td></tr><tr>");
+    for (int i = 0; i < 15000; ++i)
+        emptyCells += QStringLiteral("<td></td>");
+    emptyCells += QStringLiteral("</tr>");
+    const auto span = [](std::size_t columns) {
+        return QStringLiteral("<tr><td colspan=%1>x</td></tr>").arg(columns);
+    };
+    // Once a 150-million-character line crashed the output area's text
+    // layout; now no line may pass the bound, and the longest one it lets
+    // through is shown at once.
+    QTest::addRow("10,000-character delimiter after 15,000 empty cells")
+        << QByteArray(10000, '|') << emptyCells << QString(u'a' + QString(10000, u'|') + u'\n')
+        << qsizetype(-1) << outOfMemory;
+    QTest::addRow("a span one column past the bound")
+        << QByteArray(";") << span(engine::kMaxLineBytes) << QString() << qsizetype(-1)
+        << outOfMemory;
+    QTest::addRow("the widest span the bound lets through")
+        << QByteArray(";") << span(engine::kMaxLineBytes - 1) << QString()
+        << qsizetype(engine::kMaxLineBytes) << QStringList();
+}
+
+void MainFormTest::outputBound()
+{
+    QFETCH(QByteArray, delimiter);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(qsizetype, lineLength);
+    QFETCH(QStringList, errors);
+
+    openWindow();
+    m_window->settings().delimiter = delimiter.toStdString();
+    inputMemo()->setText(input);
+    QTest::mouseClick(button("goButton"), Qt::LeftButton);
+
+    QCOMPARE(m_services->boxes.errors, errors);
+    const QString &shown = outputMemo()->text();
+    if (lineLength < 0) {
+        QCOMPARE(shown, output); // the lines before the one that passed the bound
+    } else {
+        QCOMPARE(shown.size(), lineLength + 1);
+        QVERIFY(shown.endsWith(QStringLiteral(";;;\n")));
+    }
 }
 
 void MainFormTest::layout_data()
