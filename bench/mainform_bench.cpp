@@ -200,12 +200,13 @@ void idleOnOneLine(benchmark::State &state)
     state.counters["layouts"] = double(window.input()->layoutCount() - layoutsBefore);
 }
 
-// Convert of a cell spanning twenty million columns: one line of 20 MB,
-// after the span message (answered at once here).
+// Convert of a cell spanning many columns: one line of that many bytes,
+// after the span message (answered at once here). The widest span the
+// engine's bounds let through makes a line of kMaxLineBytes.
 void convertWideSpan(benchmark::State &state)
 {
     Window window;
-    window.paste(QStringLiteral("<tr><td colspan=20000000>x</td></tr>"));
+    window.paste(QStringLiteral("<tr><td colspan=%1>x</td></tr>").arg(state.range(0)));
     QElapsedTimer sinceMessage;
     window.boxes().onMessage = [&sinceMessage](const QString &) { sinceMessage.start(); };
     double afterMessage = 0;
@@ -278,7 +279,11 @@ void setOutputIntoPlainTextEdit(benchmark::State &state)
 BENCHMARK(pasteOneLine)->Name("paste/oneLine")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(keyOnOneLine)->Name("key/oneLine10MB")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(idleOnOneLine)->Name("idle2s/oneLine10MB")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(convertWideSpan)->Name("convert/colspan20000000")->Unit(benchmark::kMillisecond);
+BENCHMARK(convertWideSpan)
+    ->Name("convert/colspan")
+    ->Arg(20000000)
+    ->Arg(std::int64_t(engine::kMaxLineBytes) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(pasteShortLines)->Name("paste/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert)->Name("convert/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(setOutputIntoPlainTextEdit)
