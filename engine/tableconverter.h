@@ -42,7 +42,9 @@ inline constexpr std::size_t kMaxSpanPaddingPerRun = std::size_t{64} << 20;
 // many empty cells (a page of kilobytes, a line of gigabytes) or a large span
 // costs neither the time nor the memory; a cell's own text comes from the
 // input and is counted once the cell is clean. Both the window and the
-// converter convert through this bound.
+// converter convert through this bound. At this length the window still
+// takes the line and shows it within a second (bench/mainform_bench,
+// convert/colspan), which is what sets the figure.
 inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
 
 // Position (from 1) of the first occurrence of needle in text, folding A to Z
