@@ -18,39 +18,50 @@ constexpr qsizetype kWriteChunk = 64 * 1024;
 // The temporary files of a save, beside the file saved.
 constexpr const char *kTemporaryPrefix = ".cellwright-save-";
 
-// The lines as the file's bytes: each line's UTF-8 and CR LF.
+// The output area's lines as the file's bytes: each line's UTF-8 and CR LF.
 class TableLines final : public fileoutput::FileContents
 {
 public:
-    explicit TableLines(const QStringList &lines) : m_lines(lines) {}
+    explicit TableLines(QStringView outputText) : m_text(outputText) {}
 
     std::uint64_t size() const override
     {
         std::uint64_t size = 0;
-        for (const QString &line : m_lines)
-            size += static_cast<std::uint64_t>(line.toUtf8().size()) + 2;
+        forEachChunk([&size](const QByteArray &chunk) { size += std::uint64_t(chunk.size()); });
         return size;
     }
 
     void writeTo(const std::function<void(std::string_view)> &write) const override
     {
-        QByteArray chunk;
-        chunk.reserve(kWriteChunk);
-        const auto handOver = [&] {
+        forEachChunk([&write](const QByteArray &chunk) {
             write(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
-            chunk.resize(0); // keeps the capacity
-        };
-        for (const QString &line : m_lines) {
-            chunk += line.toUtf8();
-            chunk += "\r\n";
-            if (chunk.size() >= kWriteChunk)
-                handOver();
-        }
-        handOver();
+        });
     }
 
 private:
-    const QStringList &m_lines;
+    // The bytes in pieces of about kWriteChunk, each ending with a line.
+    void forEachChunk(const std::function<void(const QByteArray &)> &take) const
+    {
+        QByteArray chunk;
+        chunk.reserve(kWriteChunk + kWriteChunk / 2);
+        qsizetype lineStart = 0;
+        while (lineStart < m_text.size()) {
+            qsizetype lineEnd = m_text.indexOf(u'\n', lineStart);
+            if (lineEnd < 0)
+                lineEnd = m_text.size(); // a last line without its LF is a line all the same
+            chunk += m_text.sliced(lineStart, lineEnd - lineStart).toUtf8();
+            chunk += "\r\n";
+            lineStart = lineEnd + 1;
+            if (chunk.size() >= kWriteChunk) {
+                take(chunk);
+                chunk.resize(0); // keeps the capacity
+            }
+        }
+        if (!chunk.isEmpty())
+            take(chunk);
+    }
+
+    QStringView m_text;
 };
 
 std::filesystem::path pathOf(const QString &fileName)
@@ -65,10 +76,10 @@ std::filesystem::path pathOf(const QString &fileName)
 
 } // namespace
 
-void writeTableFile(const QString &fileName, const QStringList &lines)
+void writeTableFile(const QString &fileName, QStringView outputText)
 {
     try {
-        fileoutput::writeFileWhole(pathOf(fileName), TableLines(lines),
+        fileoutput::writeFileWhole(pathOf(fileName), TableLines(outputText),
                                    {.temporaryPrefix = kTemporaryPrefix, .mayWriteInPlace = true});
     } catch (const std::system_error &error) {
         throw EInOutError(fileoutput::inOutErrorCode(error.code()));

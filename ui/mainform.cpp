@@ -157,15 +157,6 @@ void TmainForm::connectHandlers()
     onChoose(m_ui->AboutItem, &TmainForm::AboutItemClick);
 }
 
-QStringList TmainForm::outputLines() const
-{
-    // Every appended row ends with a line break, so the text ends with an
-    // empty line that is no row; an empty area holds no line at all.
-    QStringList lines = m_ui->outputMemo->text().split(u'\n');
-    lines.removeLast();
-    return lines;
-}
-
 void TmainForm::goButtonClick()
 {
     const QString &input = m_ui->inputMemo->text();
@@ -268,7 +259,10 @@ void TmainForm::SaveOutputItemClick()
     const std::optional<QString> fileName = m_services.saveDialog.askFileName();
     if (!fileName)
         return;
-    services::writeTableFile(*fileName, outputLines());
+    const QString &output = m_ui->outputMemo->text();
+    BusyCursor busy(output.size() >= BusyCursor::kLongWork);
+    services::writeTableFile(*fileName, output);
+    busy.finish();
 }
 
 void TmainForm::inputMemoChange()

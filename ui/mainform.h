@@ -14,7 +14,6 @@
 
 #include <QMainWindow>
 #include <QSize>
-#include <QStringList>
 #include <memory>
 
 namespace Ui {
@@ -55,8 +54,6 @@ protected:
 private:
     void connectHandlers();
 
-    // The output area's lines, each whole, without their line breaks.
-    QStringList outputLines() const;
 
     void goButtonClick();
     void FormResize();

@@ -36,12 +36,21 @@ QStringList repeatedLines(int count, int length)
     return QStringList(count, QString(length, u'x'));
 }
 
+// The lines as the output area holds them: each followed by LF.
+QString outputText(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + u'\n';
+    return text;
+}
+
 // Writes LINES lines of LENGTH characters to FILE; reports "ok", or the
 // error's code and message.
 QByteArray writeAndReport(const QString &file, int lines, int length)
 {
     try {
-        writeTableFile(file, repeatedLines(lines, length));
+        writeTableFile(file, outputText(repeatedLines(lines, length)));
         return "ok";
     } catch (const EInOutError &error) {
         return QByteArray::number(error.code()) + ' ' + QByteArray::fromStdString(error.message());
@@ -206,7 +215,7 @@ void TableFileTest::writesLinesAsBytes()
     const QString target = dir.filePath(u"table.txt"_qs);
     writeBytes(target, QByteArray(100'000, 'o')); // longer than anything written
 
-    writeTableFile(target, lines);
+    writeTableFile(target, outputText(lines));
 
     QCOMPARE(readAll(target), bytes);
     QCOMPARE(entries(dir.path()), QStringList{u"table.txt"_qs});
@@ -219,7 +228,7 @@ void TableFileTest::keepsPermissions()
     writeBytes(target, "old");
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
 
-    writeTableFile(target, {u"new"_qs});
+    writeTableFile(target, u"new\n"_qs);
 
     QCOMPARE(readAll(target), QByteArray("new\r\n"));
     QCOMPARE(modeOf(target), mode_t{0640});
@@ -231,7 +240,7 @@ void TableFileTest::newFileGetsTheUsualMode()
     const QString target = dir.filePath(u"table"_qs); // no extension added
     const mode_t mask = ::umask(022);
 
-    writeTableFile(target, {u"new"_qs});
+    writeTableFile(target, u"new\n"_qs);
 
     ::umask(mask);
     QCOMPARE(readAll(target), QByteArray("new\r\n"));
@@ -248,7 +257,7 @@ void TableFileTest::followsSymbolicLink()
     writeBytes(real, "old");
     QCOMPARE(::symlink("../data/real.txt", QFile::encodeName(link).constData()), 0);
 
-    writeTableFile(link, {u"new"_qs});
+    writeTableFile(link, u"new\n"_qs);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(readAll(real), QByteArray("new\r\n"));
