@@ -31,6 +31,18 @@ ERegistryException ERegistryException::failedToSetData(std::string_view valueNam
     return ERegistryException("Failed to set data for " + quoted(valueName));
 }
 
+EPageError EPageError::unknownCharacterSet(std::string_view pageName, std::string_view charset)
+{
+    return EPageError("Cannot read " + quoted(pageName) + ": unknown character set " +
+                      quoted(charset) + ".");
+}
+
+EPageError EPageError::notAFile(std::string_view pageName, std::string_view what)
+{
+    return EPageError("Cannot read " + quoted(pageName) + ": it is " + std::string(what) +
+                      ", not a file.");
+}
+
 EInOutError::EInOutError(int code) : Exception(messageFor(code)), m_code(code) {}
 
 std::string EInOutError::messageFor(int code)

@@ -61,4 +61,16 @@ private:
     int m_code;
 };
 
+// A page that cannot be taken in as text: not a file that can be read to its
+// end, or written in a character set the program cannot decode.
+class EPageError final : public Exception
+{
+public:
+    using Exception::Exception;
+    // "Cannot read '<page>': unknown character set '<charset>'."
+    static EPageError unknownCharacterSet(std::string_view pageName, std::string_view charset);
+    // "Cannot read '<page>': it is <what>, not a file." (a folder, a pipe, ...)
+    static EPageError notAFile(std::string_view pageName, std::string_view what);
+};
+
 } // namespace cellwright

@@ -1,0 +1,303 @@
+// Reading a saved page: the decoding rules, each with a small page of its
+// own written to disk, and the files that cannot be read.
+//
+// The access-denied case runs this same executable as a helper
+// ("--read FILE"), started through setpriv as nobody.
+
+#include "engine/errors.h"
+#include "services/errorboundary.h"
+#include "services/pagedecoding.h"
+#include "services/pagefile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using cellwright::EInOutError;
+using cellwright::EPageError;
+using cellwright::services::readPageFile;
+
+namespace {
+
+constexpr const char *kHelperSwitch = "--read";
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The text read, or "error: " and the message shown (with the code of an
+// EInOutError in front).
+QString readOrError(const QString &fileName)
+{
+    try {
+        return readPageFile(fileName);
+    } catch (const EInOutError &error) {
+        return u"error: %1 "_qs.arg(error.code()) + QString::fromStdString(error.message());
+    } catch (const EPageError &error) {
+        return u"error: "_qs + QString::fromStdString(error.message());
+    }
+}
+
+QByteArray utf16(const QString &text, QStringEncoder::Encoding encoding)
+{
+    return QStringEncoder(encoding)(text);
+}
+
+bool hasCodec(const char *name)
+{
+    return QStringDecoder(name).isValid();
+}
+
+} // namespace
+
+class PageFileTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodingRules_data();
+    void decodingRules();
+    void windows1252MatchesTheSystemCodec();
+    void declaredInAnotherCharacterSet();
+    void unknownCharacterSetNamesPageAndSet();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void accessDenied();
+    void notAFile_data();
+    void notAFile();
+    void sizeIsOnlyAHint();
+    void largePage();
+};
+
+void PageFileTest::decodingRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const QString zurich = u"<p>Z\u00fcrich \u20ac</p>"_qs;
+    QTest::addRow("UTF-8 byte order mark")
+        << QByteArray("\xEF\xBB\xBF<p>Z\xC3\xBCrich \xE2\x82\xAC</p>") << zurich;
+    QTest::addRow("a byte order mark beats a declaration")
+        << QByteArray("\xEF\xBB\xBF<meta charset=windows-1252>\xC3\xBC")
+        << u"<meta charset=windows-1252>\u00fc"_qs;
+    QTest::addRow("UTF-16 LE byte order mark")
+        << QByteArray("\xFF\xFE") + utf16(zurich, QStringEncoder::Utf16LE) << zurich;
+    QTest::addRow("UTF-16 BE byte order mark")
+        << QByteArray("\xFE\xFF") + utf16(zurich, QStringEncoder::Utf16BE) << zurich;
+    QTest::addRow("meta charset")
+        << QByteArray("<meta charset=\"windows-1252\"><p>\x93quoted\x94 \x80 5</p>")
+        << u"<meta charset=\"windows-1252\"><p>\u201cquoted\u201d \u20ac 5</p>"_qs;
+    QTest::addRow("http-equiv Content-Type")
+        << QByteArray("<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=Windows-1252'>"
+                      "Caf\xE9")
+        << u"<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=Windows-1252'>Caf\u00e9"_qs;
+    QTest::addRow("content before http-equiv, unquoted charset")
+        << QByteArray("<meta content=\"text/html;charset=cp1252\" http-equiv=content-type>\x96")
+        << u"<meta content=\"text/html;charset=cp1252\" http-equiv=content-type>\u2013"_qs;
+    QTest::addRow("ISO-8859-1 is read as windows-1252, as browsers do")
+        << QByteArray("<meta charset=iso-8859-1>\x93x\x94")
+        << u"<meta charset=iso-8859-1>\u201cx\u201d"_qs;
+    QTest::addRow("a declared UTF-8 holds even where the bytes are not")
+        << QByteArray("<meta charset=utf-8>caf\xE9") << u"<meta charset=utf-8>caf\ufffd"_qs;
+    QTest::addRow("valid UTF-8 without declaration")
+        << QByteArray("<p>Z\xC3\xBCrich \xE2\x82\xAC</p>") << zurich;
+    QTest::addRow("invalid UTF-8 falls back to windows-1252")
+        << QByteArray("<p>Z\xFCrich \x93x\x94 \x81</p>")
+        << u"<p>Z\u00fcrich \u201cx\u201d \u0081</p>"_qs;
+    QTest::addRow("a declaration beyond the first 1024 bytes is not read")
+        << QByteArray(1024, ' ') + "<meta charset=windows-1252>\xC3\xBC"
+        << QString(1024, u' ') + u"<meta charset=windows-1252>\u00fc"_qs;
+    QTest::addRow("a declaration cut off at byte 1024 is not read")
+        << QByteArray(1000, ' ') + "<meta charset=windows-1252 >\xC3\xBC"
+        << QString(1000, u' ') + u"<meta charset=windows-1252 >\u00fc"_qs;
+    QTest::addRow("a declaration in a comment is not read")
+        << QByteArray("<!-- <meta charset=windows-1252> -->\xC3\xBC")
+        << u"<!-- <meta charset=windows-1252> -->\u00fc"_qs;
+    QTest::addRow("a declared UTF-16 is passed over")
+        << QByteArray("<meta charset=utf-16>\xC3\xBC") << u"<meta charset=utf-16>\u00fc"_qs;
+    QTest::addRow("charset= outside a meta tag declares nothing")
+        << QByteArray("<p>charset=windows-1252</p>\xC3\xBC")
+        << u"<p>charset=windows-1252</p>\u00fc"_qs;
+    QTest::addRow("a meta without a charset declares nothing")
+        << QByteArray("<meta name=viewport content=\"charset=windows-1252\">\xC3\xBC")
+        << u"<meta name=viewport content=\"charset=windows-1252\">\u00fc"_qs;
+    QTest::addRow("empty file") << QByteArray() << QString();
+    QTest::addRow("a byte order mark alone") << QByteArray("\xEF\xBB\xBF") << QString();
+}
+
+void PageFileTest::decodingRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString page = dir.filePath(u"page.html"_qs);
+    writeBytes(page, bytes);
+
+    QCOMPARE(readOrError(page), text);
+}
+
+// The program's own table for windows-1252 gives what the system's codec
+// gives for every byte, 0x80 to 0x9F included.
+void PageFileTest::windows1252MatchesTheSystemCodec()
+{
+    if (!hasCodec("windows-1252"))
+        QSKIP("this Qt has no windows-1252 codec to compare with");
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += char(byte);
+    QStringDecoder system("windows-1252");
+    QCOMPARE(cellwright::services::decodeWindows1252(every), QString(system(every)));
+}
+
+void PageFileTest::declaredInAnotherCharacterSet()
+{
+    if (!hasCodec("koi8-r"))
+        QSKIP("this Qt decodes no KOI8-R");
+    QTemporaryDir dir;
+    const QString page = dir.filePath(u"page.html"_qs);
+    writeBytes(page, "<meta charset=\"KOI8-R\"><td>\xF0\xD2\xC9\xD7\xC5\xD4</td>");
+
+    QCOMPARE(readOrError(page),
+             u"<meta charset=\"KOI8-R\"><td>\u041f\u0440\u0438\u0432\u0435\u0442</td>"_qs);
+}
+
+// The box shows the message as it is: it ends with its own full stop.
+void PageFileTest::unknownCharacterSetNamesPageAndSet()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(u"old page.htm"_qs);
+    writeBytes(page, "<html><head><meta charset=\"x-no-such-set\"></head></html>");
+
+    const QString shown = readOrError(page);
+
+    const QString message =
+        u"Cannot read 'old page.htm': unknown character set 'x-no-such-set'."_qs;
+    QCOMPARE(shown, u"error: "_qs + message);
+    QCOMPARE(cellwright::services::errorBoxText(message), message);
+}
+
+void PageFileTest::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("relativeName");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("missing file") << u"missing.html"_qs << u"error: 2 File not found"_qs;
+    QTest::addRow("missing folder") << u"missing/page.html"_qs << u"error: 3 Invalid filename"_qs;
+    QTest::addRow("a file on the way")
+        << u"page.html/page.html"_qs << u"error: 3 Invalid filename"_qs;
+    QTest::addRow("link to nowhere") << u"dangling.html"_qs << u"error: 2 File not found"_qs;
+}
+
+void PageFileTest::unreadableFiles()
+{
+    QFETCH(QString, relativeName);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"page.html"_qs), "<p>");
+    QCOMPARE(::symlink("nowhere.html", QFile::encodeName(dir.filePath(u"dangling.html"_qs))), 0);
+
+    QCOMPARE(readOrError(dir.filePath(relativeName)), error);
+}
+
+void PageFileTest::accessDenied()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    const QString page = dir.filePath(u"private.html"_qs);
+    writeBytes(page, "<p>");
+    QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner));
+
+    QProcess helper;
+    helper.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
+                                 QCoreApplication::applicationFilePath(),
+                                 QString::fromLatin1(kHelperSwitch), page});
+    QVERIFY(helper.waitForFinished(60'000));
+    const QByteArray out = helper.readAllStandardOutput().trimmed();
+    if (out.isEmpty())
+        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
+                         QString::fromLocal8Bit(helper.readAllStandardError())));
+    QCOMPARE(out, QByteArray("error: 5 File access denied"));
+}
+
+void PageFileTest::notAFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("folder") << u"folder"_qs
+                            << u"error: Cannot read 'thing': it is a folder, not a file."_qs;
+    // Nobody writes to it: opened, it would wait for ever.
+    QTest::addRow("pipe") << u"pipe"_qs
+                          << u"error: Cannot read 'thing': it is a pipe, not a file."_qs;
+    QTest::addRow("link to a pipe")
+        << u"link to pipe"_qs << u"error: Cannot read 'thing': it is a pipe, not a file."_qs;
+    // Read, it would give bytes for ever.
+    QTest::addRow("device") << u"device"_qs
+                            << u"error: Cannot read 'zero': it is a device, not a file."_qs;
+}
+
+void PageFileTest::notAFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString name = dir.filePath(u"thing"_qs);
+    const QByteArray encoded = QFile::encodeName(name);
+    if (kind == u"folder") {
+        QVERIFY(QDir().mkdir(name));
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
+    } else if (kind == u"link to pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"fifo"_qs)).constData(), 0600), 0);
+        QCOMPARE(::symlink("fifo", encoded.constData()), 0);
+    } else {
+        name = u"/dev/zero"_qs;
+    }
+
+    QCOMPARE(readOrError(name), error);
+}
+
+// Files of /proc report a size of 0 and still hold text.
+void PageFileTest::sizeIsOnlyAHint()
+{
+    const QString text = readOrError(u"/proc/self/status"_qs);
+    QVERIFY2(text.startsWith(u"Name:"), qPrintable(text.left(100)));
+}
+
+void PageFileTest::largePage()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(u"large.html"_qs);
+    const QByteArray row = "<tr><td>Z\xC3\xBCrich</td><td>34</td></tr>\n";
+    writeBytes(page, row.repeated(200'000)); // about 7 MB
+
+    const QString text = readOrError(page);
+
+    QCOMPARE(text, QString::fromUtf8(row).repeated(200'000));
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kHelperSwitch) == 0) {
+        const QString shown = readOrError(QString::fromLocal8Bit(argv[2]));
+        std::printf("%s\n", shown.left(200).toUtf8().constData());
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    PageFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "pagefile_test.moc"

@@ -1,0 +1,145 @@
+// The open dialog on the real QFileDialog, answered with the keyboard while
+// it runs modally.
+
+#include "services/qtopendialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using cellwright::services::QtOpenDialog;
+
+namespace {
+
+QLineEdit *nameEdit(QFileDialog &dialog)
+{
+    return dialog.findChild<QLineEdit *>(u"fileNameEdit"_qs);
+}
+
+QComboBox *filterBox(QFileDialog &dialog)
+{
+    return dialog.findChild<QComboBox *>(u"fileTypeCombo"_qs);
+}
+
+// Asks for a page and works the dialog once it is open; a dialog that the
+// actions leave open is cancelled.
+std::optional<QString> askWith(QtOpenDialog &openDialog,
+                               const std::function<void(QFileDialog &)> &actions)
+{
+    QObject context;
+    QTimer::singleShot(0, &context, [actions] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        actions(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    return openDialog.askFileName();
+}
+
+// Puts the name in at once: typed key by key, the name of an existing file
+// opens the completion list, which would take the Return.
+void enterNameAndOpen(QFileDialog &dialog, const QString &fileName)
+{
+    QLineEdit *edit = nameEdit(dialog);
+    edit->setText(fileName);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void touch(const QString &fileName)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class QtOpenDialogTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void firstUse();
+    void secondOpensInFolderOfFirst();
+    void cancelRemembersNothing();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void QtOpenDialogTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir(m_folder->path()).mkpath(u"pages"_qs));
+    touch(m_folder->filePath(u"pages/table.htm"_qs));
+}
+
+void QtOpenDialogTest::firstUse()
+{
+    QtOpenDialog openDialog;
+    QString title;
+    QStringList filterCaptions;
+    QString filter;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
+
+    const auto chosen = askWith(openDialog, [&](QFileDialog &dialog) {
+        title = dialog.windowTitle();
+        for (int i = 0; i < filterBox(dialog)->count(); ++i)
+            filterCaptions << filterBox(dialog)->itemText(i);
+        filter = filterBox(dialog)->currentText();
+        mode = dialog.fileMode();
+        acceptMode = dialog.acceptMode();
+        enterNameAndOpen(dialog, m_folder->filePath(u"pages/table.htm"_qs));
+    });
+
+    QCOMPARE(title, u"Open HTML Page"_qs);
+    QCOMPARE(filterCaptions, (QStringList{u"HTML pages (*.html *.htm *.xhtml)"_qs,
+                                          u"Text (*.txt)"_qs, u"All files (*)"_qs}));
+    QCOMPARE(filter, u"HTML pages (*.html *.htm *.xhtml)"_qs);
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QCOMPARE(acceptMode, QFileDialog::AcceptOpen);
+    QCOMPARE(chosen, std::optional<QString>(m_folder->filePath(u"pages/table.htm"_qs)));
+}
+
+void QtOpenDialogTest::secondOpensInFolderOfFirst()
+{
+    QtOpenDialog openDialog;
+    askWith(openDialog, [&](QFileDialog &dialog) {
+        enterNameAndOpen(dialog, m_folder->filePath(u"pages/table.htm"_qs));
+    });
+
+    QString folder;
+    const auto chosen = askWith(openDialog, [&](QFileDialog &dialog) {
+        folder = dialog.directory().absolutePath();
+        enterNameAndOpen(dialog, u"table.htm"_qs); // a bare name is taken in that folder
+    });
+
+    QCOMPARE(folder, m_folder->filePath(u"pages"_qs));
+    QCOMPARE(chosen, std::optional<QString>(m_folder->filePath(u"pages/table.htm"_qs)));
+}
+
+void QtOpenDialogTest::cancelRemembersNothing()
+{
+    QtOpenDialog openDialog;
+    const auto chosen = askWith(openDialog, [&](QFileDialog &dialog) {
+        dialog.setDirectory(m_folder->filePath(u"pages"_qs));
+        QTest::keyClick(nameEdit(dialog), Qt::Key_Escape);
+    });
+
+    QCOMPARE(chosen, std::nullopt);
+    QCOMPARE(openDialog.rememberedFolder(), QString());
+}
+
+QTEST_MAIN(QtOpenDialogTest)
+#include "qtopendialog_test.moc"
