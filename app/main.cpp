@@ -7,6 +7,7 @@
 #include "services/helpwindowviewer.h"
 #include "services/qtclipboard.h"
 #include "services/qtmessageboxes.h"
+#include "services/qtopendialog.h"
 #include "services/qtsavedialog.h"
 #include "services/screenplacement.h"
 #include "settings/defaultstore.h"
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
     services::QtMessageBoxes boxes;
     services::QtClipboard clipboard;
     services::QtSaveDialog saveDialog;
+    services::QtOpenDialog openDialog;
     services::DesktopShellOpener shell;
     services::HelpNoticeBox helpNotice;
     services::HelpWindowViewer help(shell, helpNotice, QCoreApplication::applicationDirPath());
@@ -58,8 +60,9 @@ int main(int argc, char *argv[])
 
     // Destroyed after the event loop, which saves the settings; the error
     // box can still be shown then.
-    ui::TmainForm window(*store, {boxes, clipboard, saveDialog, shell, help});
+    ui::TmainForm window(*store, {boxes, clipboard, saveDialog, shell, help, openDialog});
     saveDialog.setParentWindow(&window);
+    openDialog.setParentWindow(&window);
     window.setWindowIcon(QApplication::windowIcon());
     cellwright::services::centreOnScreen(window);
     window.show();

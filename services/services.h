@@ -10,6 +10,7 @@ class Clipboard;
 class SaveDialog;
 class ShellOpener;
 class HelpViewer;
+class OpenDialog;
 
 struct Services
 {
@@ -18,6 +19,7 @@ struct Services
     SaveDialog &saveDialog;
     ShellOpener &shell;
     HelpViewer &help;
+    OpenDialog &openDialog;
 };
 
 } // namespace cellwright::services

@@ -2,10 +2,14 @@
 #include "ui_mainform.h"
 
 #include "engine/tableconverter.h"
+#include "services/busycursor.h"
 #include "services/clipboard.h"
 #include "services/clipboardtext.h"
 #include "services/helpviewer.h"
 #include "services/messageboxes.h"
+#include "services/opendialog.h"
+#include "services/pagefile.h"
+#include "services/pagetransfer.h"
 #include "services/savedialog.h"
 #include "services/shellopener.h"
 #include "services/tablefile.h"
@@ -18,7 +22,9 @@
 #include "ui/textfit.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QStringDecoder>
 #include <string>
 #include <string_view>
@@ -107,6 +113,8 @@ TmainForm::TmainForm(settings::RegistryStore &store, services::Services services
     // The first control in the tab order that can take the focus: Convert
     // is disabled at start.
     m_ui->inputMemo->setFocus();
+    m_ui->inputMemo->setErrorBoundary(m_boundary);
+    setAcceptDrops(true);
     centralWidget()->installEventFilter(this);
     connectHandlers();
     m_boundary.run([this] { FormCreate(); });
@@ -126,6 +134,51 @@ bool TmainForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         m_boundary.run([this] { FormResize(); });
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TmainForm::takesDrop(const QDropEvent &event) const
+{
+    // Text dragged out of the window's own areas is no new page: let go over
+    // the output area, it would replace the very text it came from.
+    const auto *source = qobject_cast<const QWidget *>(event.source());
+    if (source && isAncestorOf(source))
+        return false;
+    // Only ever copied: a move would have the source delete what it gave.
+    if (!(event.possibleActions() & Qt::CopyAction))
+        return false;
+    const QMimeData &contents = *event.mimeData();
+    return !services::firstLocalFile(contents).isEmpty() || services::holdsTextForInput(contents);
+}
+
+void TmainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TmainForm::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takesDrop(*event))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TmainForm::dropEvent(QDropEvent *event)
+{
+    if (!takesDrop(*event))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_boundary.run([this, event] {
+        const QMimeData &contents = *event->mimeData();
+        const QString fileName = services::firstLocalFile(contents);
+        const QString text = fileName.isEmpty() ? services::insertedText(contents) : QString();
+        // Done once the drop has ended, so that the program the drag came
+        // from is not kept waiting while the page is read or a box is shown.
+        QMetaObject::invokeMethod(
+            this, m_boundary.guard([this, fileName, text] { FormDragDrop(fileName, text); }),
+            Qt::QueuedConnection);
+    });
 }
 
 void TmainForm::connectHandlers()
@@ -148,6 +201,7 @@ void TmainForm::connectHandlers()
     onClick(m_ui->copyButton, &TmainForm::copyButtonClick);
     connect(m_ui->inputMemo, &Memo::textChanged, this,
             m_boundary.guard([this] { inputMemoChange(); }));
+    onChoose(m_ui->OpenPageItem, &TmainForm::OpenPageItemClick);
     onChoose(m_ui->SaveOutputItem, &TmainForm::SaveOutputItemClick);
     onChoose(m_ui->Exit1, &TmainForm::Exit1Click);
     onChoose(m_ui->Settings1, &TmainForm::Settings1Click);
@@ -307,6 +361,31 @@ void TmainForm::Help1Click()
     // The help file's name is the application's, set at start-up. Whatever
     // becomes of it (a missing file included) is the help viewer's to say.
     m_services.help.showContents(qApp->property("helpFile").toString());
+}
+
+void TmainForm::OpenPageItemClick()
+{
+    const std::optional<QString> fileName = m_services.openDialog.askFileName();
+    if (!fileName)
+        return;
+    openPage(*fileName);
+}
+
+void TmainForm::FormDragDrop(const QString &fileName, const QString &text)
+{
+    if (!fileName.isEmpty())
+        openPage(fileName);
+    else
+        m_ui->inputMemo->setPlainText(text);
+}
+
+void TmainForm::openPage(const QString &fileName)
+{
+    const services::BusyCursor busy;
+    // The page is read whole before the area is touched: an error leaves
+    // the area as it was.
+    const QString text = services::readPageFile(fileName);
+    m_ui->inputMemo->setPlainText(text);
 }
 
 } // namespace cellwright::ui

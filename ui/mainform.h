@@ -50,6 +50,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A file, HTML or text dragged onto the window from another program. The
+    // input area takes text dropped on itself, and leaves files to these.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void connectHandlers();
@@ -68,6 +73,15 @@ private:
     void FormCreate();
     void FormDestroy();
     void Help1Click();
+    void OpenPageItemClick();
+    // A drop on the window: the file is opened, or else the text replaces
+    // the input area's.
+    void FormDragDrop(const QString &fileName, const QString &text);
+
+    // Replaces the input area's text with the page in the file; the output
+    // area stays as it is.
+    void openPage(const QString &fileName);
+    bool takesDrop(const QDropEvent &event) const;
 
     std::unique_ptr<Ui::TmainForm> m_ui;
     settings::RegistryStore &m_store;

@@ -7,6 +7,7 @@
 #include "services/helpnotice.h"
 #include "services/helpviewer.h"
 #include "services/messageboxes.h"
+#include "services/opendialog.h"
 #include "services/savedialog.h"
 #include "services/services.h"
 #include "services/shellopener.h"
@@ -59,6 +60,18 @@ public:
     int askCount = 0;
 };
 
+class FakeOpenDialog final : public services::OpenDialog
+{
+public:
+    std::optional<QString> askFileName() override
+    {
+        ++askCount;
+        return answer;
+    }
+    std::optional<QString> answer; // nothing: the user cancels
+    int askCount = 0;
+};
+
 class FakeShellOpener final : public services::ShellOpener
 {
 public:
@@ -89,7 +102,8 @@ struct FakeServices
     FakeSaveDialog saveDialog;
     FakeShellOpener shell;
     FakeHelpViewer help;
-    services::Services bundle() { return {boxes, clipboard, saveDialog, shell, help}; }
+    FakeOpenDialog openDialog;
+    services::Services bundle() { return {boxes, clipboard, saveDialog, shell, help, openDialog}; }
 };
 
 } // namespace cellwright::testing

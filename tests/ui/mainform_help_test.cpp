@@ -107,7 +107,7 @@ void MainFormHelpTest::missingHelpDocumentIsReportedByTheViewerAlone()
     testing::FakeHelpNotice notice;
     services::HelpWindowViewer viewer(m_services->shell, notice, m_folder->path());
     openWindow({m_services->boxes, m_services->clipboard, m_services->saveDialog, m_services->shell,
-                viewer});
+                viewer, m_services->openDialog});
 
     item("Help1")->trigger();
 

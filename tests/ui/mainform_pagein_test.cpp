@@ -1,0 +1,349 @@
+// Getting a page into the main window: File, Open Page... with the open
+// dialog answered by the fake, a paste of a table copied from a browser, and
+// files, HTML and text dropped on the window through Qt's drag-and-drop
+// events, on the offscreen platform.
+
+#include "settings/registryfilestore.h"
+#include "tests/support/fakeservices.h"
+#include "ui/mainform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace cellwright;
+
+namespace {
+
+const QString kTable = u"<table><tr><td>Name</td><td>Age</td></tr><tr><td>Ann</td><td>34</td></tr>"
+                       "</table>"_qs;
+
+QString rawText(const QPlainTextEdit *area)
+{
+    return area->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A table copied from a rendered page in a browser.
+std::unique_ptr<QMimeData> browserTable()
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(u"text/html"_qs, "<meta charset='utf-8'>" + kTable.toUtf8());
+    data->setText(u"Name\tAge\nAnn\t34"_qs);
+    return data;
+}
+
+// Drags the contents over the widget and lets them go at the point, as the
+// window system delivers a drag from another program.
+void dragAndDrop(QWidget *target, const QMimeData &contents, QPoint point)
+{
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, &contents, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction | Qt::MoveAction, &contents, Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(point, Qt::CopyAction | Qt::MoveAction, &contents, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents(); // the window opens a dropped page once the drop is over
+}
+
+} // namespace
+
+class MainFormPageInTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openPageIsTheFirstFileItem();
+    void ctrlOAsksForPage();
+    void openReplacesInputOnly_data();
+    void openReplacesInputOnly();
+    void openCancelledChangesNothing();
+    void openErrorLeavesInput_data();
+    void openErrorLeavesInput();
+    void pasteRule_data();
+    void pasteRule();
+    void copyWithinInputIsPlainText();
+    void dropFile_data();
+    void dropFile();
+    void dropHtmlOnInputInsertsAtDropPoint();
+    void dropHtmlElsewhereReplacesInput();
+
+private:
+    QPlainTextEdit *inputMemo() const { return area("inputMemo"); }
+    QPlainTextEdit *outputMemo() const { return area("outputMemo"); }
+    QPlainTextEdit *area(const char *name) const
+    {
+        return m_window->findChild<QPlainTextEdit *>(QLatin1String(name));
+    }
+    QPushButton *button(const char *name) const
+    {
+        return m_window->findChild<QPushButton *>(QLatin1String(name));
+    }
+    QAction *item(const char *name) const
+    {
+        return m_window->findChild<QAction *>(QLatin1String(name));
+    }
+    QString page(const QString &name) const { return m_folder->filePath(name); }
+    // Types the text and converts it, so that the output area holds lines.
+    void typeAndConvert(const QString &html);
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<settings::RegistryFileStore> m_store;
+    std::unique_ptr<testing::FakeServices> m_services;
+    std::unique_ptr<ui::TmainForm> m_window;
+};
+
+void MainFormPageInTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_store = std::make_unique<settings::RegistryFileStore>(
+        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
+    m_services = std::make_unique<testing::FakeServices>();
+    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    writeBytes(page(u"table.html"_qs), kTable.toUtf8());
+}
+
+void MainFormPageInTest::cleanup()
+{
+    m_window.reset();
+    m_services.reset();
+    m_store.reset();
+    m_folder.reset();
+}
+
+void MainFormPageInTest::typeAndConvert(const QString &html)
+{
+    QTest::keyClicks(inputMemo(), html);
+    QTest::mouseClick(button("goButton"), Qt::LeftButton);
+}
+
+void MainFormPageInTest::openPageIsTheFirstFileItem()
+{
+    const QList<QAction *> fileItems = m_window->findChild<QMenu *>(u"FileItem"_qs)->actions();
+    QCOMPARE(fileItems.value(0), item("OpenPageItem"));
+    QCOMPARE(fileItems.value(1), item("SaveOutputItem"));
+    QCOMPARE(item("OpenPageItem")->text(), u"&Open Page..."_qs);
+    QCOMPARE(item("OpenPageItem")->shortcut(), QKeySequence(u"Ctrl+O"_qs));
+    QVERIFY(item("OpenPageItem")->isEnabled());
+    QCOMPARE(item("SaveOutputItem")->text(), u"&Save Table Output..."_qs);
+}
+
+void MainFormPageInTest::ctrlOAsksForPage()
+{
+    QTest::keyClick(inputMemo(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_services->openDialog.askCount, 1);
+    QVERIFY(inputMemo()->document()->isEmpty()); // cancelled
+}
+
+void MainFormPageInTest::openReplacesInputOnly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("convertEnabled");
+    QTest::addRow("a page") << kTable.toUtf8() << kTable << true;
+    QTest::addRow("a page in windows-1252") << QByteArray("<td>Z\xFCrich \x93x\x94</td>")
+                                            << u"<td>Z\u00fcrich \u201cx\u201d</td>"_qs << true;
+    // As after emptying the area by hand.
+    QTest::addRow("an empty page") << QByteArray() << QString() << false;
+}
+
+void MainFormPageInTest::openReplacesInputOnly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, input);
+    QFETCH(bool, convertEnabled);
+    typeAndConvert(u"<tr><td>old</td></tr>"_qs);
+    writeBytes(page(u"chosen.html"_qs), bytes);
+    m_services->openDialog.answer = page(u"chosen.html"_qs);
+
+    item("OpenPageItem")->trigger();
+
+    QCOMPARE(rawText(inputMemo()), input);
+    QCOMPARE(rawText(outputMemo()), u"old;\n"_qs);
+    QCOMPARE(button("goButton")->isEnabled(), convertEnabled);
+    QCOMPARE(button("clearButton")->isEnabled(), convertEnabled);
+    QVERIFY(button("copyButton")->isEnabled());
+    QVERIFY(item("SaveOutputItem")->isEnabled());
+    QVERIFY(m_services->boxes.errors.isEmpty());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainFormPageInTest::openCancelledChangesNothing()
+{
+    QTest::keyClicks(inputMemo(), u"typed"_qs);
+    item("OpenPageItem")->trigger();
+    QCOMPARE(m_services->openDialog.askCount, 1);
+    QCOMPARE(rawText(inputMemo()), u"typed"_qs);
+    QVERIFY(m_services->boxes.errors.isEmpty());
+}
+
+void MainFormPageInTest::openErrorLeavesInput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("missing file") << u"missing.html"_qs << u"File not found"_qs;
+    QTest::addRow("missing folder") << u"missing/page.html"_qs << u"Invalid filename"_qs;
+    QTest::addRow("a folder") << u"folder"_qs
+                              << u"Cannot read 'folder': it is a folder, not a file."_qs;
+    QTest::addRow("unknown character set")
+        << u"odd.html"_qs << u"Cannot read 'odd.html': unknown character set 'x-odd'."_qs;
+}
+
+void MainFormPageInTest::openErrorLeavesInput()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_qs));
+    writeBytes(page(u"odd.html"_qs), "<meta charset=x-odd><td>a</td>");
+    QTest::keyClicks(inputMemo(), u"typed"_qs);
+    m_services->openDialog.answer = page(name);
+
+    item("OpenPageItem")->trigger();
+
+    QCOMPARE(m_services->boxes.errors, QStringList{error});
+    QCOMPARE(rawText(inputMemo()), u"typed"_qs);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void MainFormPageInTest::pasteRule_data()
+{
+    QTest::addColumn<bool>("fromContextMenu");
+    QTest::addColumn<bool>("plainHoldsMarkup");
+    QTest::addColumn<QString>("input");
+    QTest::addRow("Ctrl+V: a table from a browser")
+        << false << false << u"<meta charset='utf-8'>"_qs + kTable;
+    QTest::addRow("context menu: a table from a browser")
+        << true << false << u"<meta charset='utf-8'>"_qs + kTable;
+    QTest::addRow("Ctrl+V: markup in the plain text") << false << true << u"<b>x</b>"_qs;
+    QTest::addRow("context menu: markup in the plain text") << true << true << u"<b>x</b>"_qs;
+}
+
+void MainFormPageInTest::pasteRule()
+{
+    QFETCH(bool, fromContextMenu);
+    QFETCH(bool, plainHoldsMarkup);
+    QFETCH(QString, input);
+    std::unique_ptr<QMimeData> contents = browserTable();
+    if (plainHoldsMarkup)
+        contents->setText(u"<b>x</b>"_qs);
+    QGuiApplication::clipboard()->setMimeData(contents.release());
+
+    if (fromContextMenu) {
+        const std::unique_ptr<QMenu> menu(inputMemo()->createStandardContextMenu());
+        QAction *paste = menu->findChild<QAction *>(u"edit-paste"_qs);
+        QVERIFY(paste && paste->isEnabled());
+        paste->trigger();
+    } else {
+        QTest::keySequence(inputMemo(), QKeySequence::Paste);
+    }
+
+    QCOMPARE(rawText(inputMemo()), input);
+    QVERIFY(button("goButton")->isEnabled());
+    QTest::mouseClick(button("goButton"), Qt::LeftButton);
+    if (!plainHoldsMarkup)
+        QCOMPARE(rawText(outputMemo()), u"Name;Age;\nAnn;34;\n"_qs);
+}
+
+// What the input area gives to a copy or a drag is its plain text alone, so
+// that a word copied or dragged within it comes back as that word, not as
+// Qt's rich-text HTML of it.
+void MainFormPageInTest::copyWithinInputIsPlainText()
+{
+    QTest::keyClicks(inputMemo(), u"Ann\u00a034"_qs);
+    QTest::keySequence(inputMemo(), QKeySequence::SelectAll);
+    QTest::keySequence(inputMemo(), QKeySequence::Copy);
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->formats(), QStringList{u"text/plain"_qs});
+
+    QTest::keyClick(inputMemo(), Qt::Key_End);
+    QTest::keySequence(inputMemo(), QKeySequence::Paste);
+
+    // The copied text is what Qt's own copy gives: the no-break space as a blank.
+    QCOMPARE(rawText(inputMemo()), u"Ann\u00a034Ann 34"_qs);
+}
+
+void MainFormPageInTest::dropFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("on the input area") << u"input"_qs << QStringList{u"table.html"_qs};
+    QTest::addRow("on the output area") << u"output"_qs << QStringList{u"table.html"_qs};
+    QTest::addRow("on the window") << u"window"_qs << QStringList{u"table.html"_qs};
+    QTest::addRow("several files: the first")
+        << u"input"_qs << QStringList{u"table.html"_qs, u"other.html"_qs};
+}
+
+void MainFormPageInTest::dropFile()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    writeBytes(page(u"other.html"_qs), "<p>other</p>");
+    QTest::keyClicks(inputMemo(), u"typed"_qs);
+    QMimeData contents;
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls << QUrl::fromLocalFile(page(file));
+    contents.setUrls(urls);
+    contents.setText(urls.first().toLocalFile()); // as file managers add it
+
+    QWidget *widget = target == u"input"    ? inputMemo()->viewport()
+                      : target == u"output" ? outputMemo()->viewport()
+                                            : m_window->centralWidget();
+    dragAndDrop(widget, contents, QPoint(5, 5));
+
+    QCOMPARE(rawText(inputMemo()), kTable);
+    QVERIFY(button("goButton")->isEnabled());
+    QVERIFY(m_services->boxes.errors.isEmpty());
+}
+
+void MainFormPageInTest::dropHtmlOnInputInsertsAtDropPoint()
+{
+    QTest::keyClicks(inputMemo(), u"before"_qs);
+    const std::unique_ptr<QMimeData> contents = browserTable();
+
+    dragAndDrop(inputMemo()->viewport(), *contents, QPoint(1, 1)); // before the first letter
+
+    QCOMPARE(rawText(inputMemo()), u"<meta charset='utf-8'>"_qs + kTable + u"before"_qs);
+}
+
+void MainFormPageInTest::dropHtmlElsewhereReplacesInput()
+{
+    QTest::keyClicks(inputMemo(), u"before"_qs);
+    const std::unique_ptr<QMimeData> contents = browserTable();
+
+    dragAndDrop(outputMemo()->viewport(), *contents, QPoint(5, 5));
+
+    QCOMPARE(rawText(inputMemo()), u"<meta charset='utf-8'>"_qs + kTable);
+    QVERIFY(rawText(outputMemo()).isEmpty());
+}
+
+QTEST_MAIN(MainFormPageInTest)
+#include "mainform_pagein_test.moc"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace cellwright::services {
+class ErrorBoundary;
+}
+
+namespace cellwright::ui {
+
+// The main window's input area: a plain-text editor that takes a table
+// copied from a browser as its HTML (services/pagetransfer.h), and leaves
+// dropped files to the window, which opens them. A paste and a drop run
+// through the window's error boundary.
+class InputArea final : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    // Set by the window before the area takes any input.
+    void setErrorBoundary(services::ErrorBoundary &boundary) { m_boundary = &boundary; }
+
+protected:
+    // Pastes and drops both come through these two.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    // What a copy or a drag of the selection carries: its plain text alone.
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    services::ErrorBoundary *m_boundary = nullptr;
+};
+
+} // namespace cellwright::ui
