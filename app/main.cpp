@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QIcon>
 #include <QScreen>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -31,12 +33,40 @@ QIcon programIcon()
     return icon;
 }
 
+// Whether a display may be reached: one named in the environment, or a
+// platform named there or with -platform. Without any, Qt would only report
+// that no platform plugin could start.
+bool displayNamed(int argc, char *argv[])
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return true; // the desktop is always there
+#endif
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     using namespace cellwright;
 
+    if (!displayNamed(argc, argv)) {
+        std::fputs("cellwright: no graphical display; use cellwright-convert to convert pages on "
+                   "the command line\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("Cellwright"));
