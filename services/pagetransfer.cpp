@@ -98,10 +98,8 @@ QString keepMarkersUnlessTheyMatter(const QString &html)
 
 } // namespace
 
-bool holdsTextForInput(const QMimeData &contents)
+bool holdsText(const QMimeData &contents)
 {
-    if (!firstLocalFile(contents).isEmpty())
-        return false;
     return contents.hasHtml() || !plainText(contents).isEmpty();
 }
 

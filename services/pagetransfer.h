@@ -15,9 +15,8 @@ class QMimeData;
 
 namespace cellwright::services {
 
-// Whether the input area takes these contents as text: plain text or HTML.
-// Local files are not: the window opens them.
-bool holdsTextForInput(const QMimeData &contents);
+// Whether the contents hold text to insert: plain text or HTML.
+bool holdsText(const QMimeData &contents);
 
 // The text a paste or a drop of these contents inserts: their HTML when they
 // hold HTML and their plain text holds no "<", else their plain text. The
@@ -29,7 +28,8 @@ bool holdsTextForInput(const QMimeData &contents);
 QString insertedText(const QMimeData &contents);
 
 // The first local file the contents name (files dragged from a file
-// manager); empty when they name none.
+// manager); empty when they name none. Dropped, it is opened as a page,
+// whatever text comes with it.
 QString firstLocalFile(const QMimeData &contents);
 
 } // namespace cellwright::services

@@ -3,6 +3,7 @@
 #include "services/errorboundary.h"
 #include "services/pagetransfer.h"
 
+#include <QDropEvent>
 #include <QMimeData>
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace cellwright::ui {
 
 bool InputArea::canInsertFromMimeData(const QMimeData *source) const
 {
-    return services::holdsTextForInput(*source);
+    return services::holdsText(*source);
 }
 
 void InputArea::insertFromMimeData(const QMimeData *source)
@@ -31,6 +32,24 @@ QMimeData *InputArea::createMimeDataFromSelection() const
     auto plain = std::make_unique<QMimeData>();
     plain->setText(rich->text());
     return plain.release(); // the clipboard or the drag takes it over
+}
+
+void InputArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!services::firstLocalFile(*event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragEnterEvent(event);
+}
+
+void InputArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!services::firstLocalFile(*event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dragMoveEvent(event);
 }
 
 } // namespace cellwright::ui

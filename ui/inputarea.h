@@ -10,7 +10,7 @@ namespace cellwright::ui {
 
 // The main window's input area: a plain-text editor that takes a table
 // copied from a browser as its HTML (services/pagetransfer.h), and leaves
-// dropped files to the window, which opens them. A paste and a drop run
+// dragged files to the window, which opens them. A paste and a drop run
 // through the window's error boundary.
 class InputArea final : public QPlainTextEdit
 {
@@ -28,6 +28,10 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     // What a copy or a drag of the selection carries: its plain text alone.
     QMimeData *createMimeDataFromSelection() const override;
+    // A drag of files is left to the window (ignored here, it goes on to
+    // the window); a paste of copied files still inserts their names.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
 
 private:
     services::ErrorBoundary *m_boundary = nullptr;

@@ -147,7 +147,7 @@ bool TmainForm::takesDrop(const QDropEvent &event) const
     if (!(event.possibleActions() & Qt::CopyAction))
         return false;
     const QMimeData &contents = *event.mimeData();
-    return !services::firstLocalFile(contents).isEmpty() || services::holdsTextForInput(contents);
+    return !services::firstLocalFile(contents).isEmpty() || services::holdsText(contents);
 }
 
 void TmainForm::dragEnterEvent(QDragEnterEvent *event)

@@ -63,8 +63,8 @@ class PageTransferTest final : public QObject
 private slots:
     void insertedText_data();
     void insertedText();
-    void holdsTextForInput_data();
-    void holdsTextForInput();
+    void holdsText_data();
+    void holdsText();
     void firstLocalFile();
 };
 
@@ -140,7 +140,7 @@ void PageTransferTest::insertedText()
     QCOMPARE(convertedLines(text), lines);
 }
 
-void PageTransferTest::holdsTextForInput_data()
+void PageTransferTest::holdsText_data()
 {
     QTest::addColumn<QByteArray>("html");
     QTest::addColumn<QString>("plain");
@@ -153,27 +153,25 @@ void PageTransferTest::holdsTextForInput_data()
     QTest::addRow("HTML only") << QByteArray("<p>") << QString() << none << true;
     QTest::addRow("empty plain text") << QByteArray() << u""_qs << none << false;
     QTest::addRow("nothing") << QByteArray() << QString() << none << false;
-    // A file manager gives the file's name as plain text too.
-    QTest::addRow("a local file") << QByteArray() << u"/tmp/page.html"_qs << localFile << false;
+    // Qt reads the names of files as their plain text, and so did the
+    // input area: a paste of copied files inserts their names.
+    QTest::addRow("a local file") << QByteArray() << QString() << localFile << true;
     QTest::addRow("an address") << QByteArray("<a href=\"http://example.org/\">x</a>")
                                 << u"http://example.org/"_qs
                                 << QList<QUrl>{QUrl(u"http://example.org/"_qs)} << true;
 }
 
-void PageTransferTest::holdsTextForInput()
+void PageTransferTest::holdsText()
 {
     QFETCH(QByteArray, html);
     QFETCH(QString, plain);
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, holdsText);
     const std::unique_ptr<QMimeData> data = contents(html, plain);
-    if (!urls.isEmpty()) {
+    if (!urls.isEmpty())
         data->setUrls(urls);
-        if (!plain.isNull())
-            data->setText(plain); // setUrls() replaces the plain text
-    }
 
-    QCOMPARE(services::holdsTextForInput(*data), holdsText);
+    QCOMPARE(services::holdsText(*data), holdsText);
 }
 
 void PageTransferTest::firstLocalFile()

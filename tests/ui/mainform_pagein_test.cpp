@@ -87,6 +87,7 @@ private slots:
     void pasteRule_data();
     void pasteRule();
     void copyWithinInputIsPlainText();
+    void pasteOfCopiedFileInsertsItsName();
     void dropFile_data();
     void dropFile();
     void dropHtmlOnInputInsertsAtDropPoint();
@@ -288,6 +289,19 @@ void MainFormPageInTest::copyWithinInputIsPlainText()
 
     // The copied text is what Qt's own copy gives: the no-break space as a blank.
     QCOMPARE(rawText(inputMemo()), u"Ann\u00a034Ann 34"_qs);
+}
+
+// Only a drop opens a file; a paste inserts what a file manager gives as
+// the file's text, as before.
+void MainFormPageInTest::pasteOfCopiedFileInsertsItsName()
+{
+    auto contents = std::make_unique<QMimeData>();
+    contents->setUrls({QUrl::fromLocalFile(page(u"table.html"_qs))});
+    QGuiApplication::clipboard()->setMimeData(contents.release());
+
+    QTest::keySequence(inputMemo(), QKeySequence::Paste);
+
+    QCOMPARE(rawText(inputMemo()), QUrl::fromLocalFile(page(u"table.html"_qs)).toString());
 }
 
 void MainFormPageInTest::dropFile_data()
