@@ -13,22 +13,7 @@ owner=$2
 fixtures=$3
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
 
-start_xvfb
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-window=""
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
-    [[ -n "$window" ]]
-}
-wait_for 30 find_window || fail "the window did not appear"
-find_window
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+start_program_in_xvfb "$program" # sets $window, X, Y, WIDTH, HEIGHT
 
 clipboard_offers_html() {
     xclip -o -selection clipboard -t TARGETS | grep -qx 'text/html'

@@ -48,7 +48,8 @@ public:
     int setCount = 0;
 };
 
-class FakeSaveDialog final : public services::SaveDialog
+// A file dialog (Save or Open) that gives its answer at once.
+template <typename Dialog> class FakeFileDialog final : public Dialog
 {
 public:
     std::optional<QString> askFileName() override
@@ -59,18 +60,8 @@ public:
     std::optional<QString> answer; // nothing: the user cancels
     int askCount = 0;
 };
-
-class FakeOpenDialog final : public services::OpenDialog
-{
-public:
-    std::optional<QString> askFileName() override
-    {
-        ++askCount;
-        return answer;
-    }
-    std::optional<QString> answer; // nothing: the user cancels
-    int askCount = 0;
-};
+using FakeSaveDialog = FakeFileDialog<services::SaveDialog>;
+using FakeOpenDialog = FakeFileDialog<services::OpenDialog>;
 
 class FakeShellOpener final : public services::ShellOpener
 {
