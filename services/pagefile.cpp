@@ -1,131 +1,42 @@
 #include "services/pagefile.h"
 
 #include "engine/errors.h"
+#include "services/pagebytes.h"
 #include "services/pagedecoding.h"
-#include "services/tablefile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <filesystem>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cellwright::services {
 
-namespace {
-
-// What one read asks for when the file's size gives no hint (files of
-// /proc and the like report 0).
-constexpr qsizetype kReadChunk = 64 * 1024;
-
-[[noreturn]] void fail(int posixError)
+void refuseNotAFile(const QString &fileName, NotAFile kind)
 {
-    throw EInOutError(inOutErrorCode(posixError));
-}
-
-// A missing file in a folder that is there is "File not found", as reading
-// it on the system the codes come from says; a missing folder on the way
-// stays "Invalid filename", as in the save.
-[[noreturn]] void failToOpen(int posixError, const std::filesystem::path &path)
-{
-    if (posixError == ENOENT) {
-        std::error_code error;
-        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-        if (std::filesystem::is_directory(folder, error))
-            throw EInOutError(2);
+    const char *what = "something else";
+    switch (kind) {
+    case NotAFile::Folder:
+        what = "a folder";
+        break;
+    case NotAFile::Pipe:
+        what = "a pipe";
+        break;
+    case NotAFile::Device:
+        what = "a device";
+        break;
+    case NotAFile::Socket:
+        what = "a socket";
+        break;
+    case NotAFile::Other:
+        break;
     }
-    fail(posixError);
-}
-
-// Refuses everything but a regular file: a pipe or a device could keep the
-// program waiting for bytes, or hand them out forever.
-void requireRegularFile(mode_t mode, const QString &fileName)
-{
-    if (S_ISREG(mode))
-        return;
-    const char *what = S_ISDIR(mode)                    ? "a folder"
-                       : S_ISFIFO(mode)                 ? "a pipe"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                                                        : "something else";
     const QByteArray name = QFileInfo(fileName).fileName().toUtf8();
     throw EPageError::notAFile(std::string_view(name.constData(), std::size_t(name.size())), what);
 }
 
-// Owns one open file descriptor.
-class ReadDescriptor final
-{
-public:
-    explicit ReadDescriptor(int fd) : m_fd(fd) {}
-    ~ReadDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadDescriptor(const ReadDescriptor &) = delete;
-    ReadDescriptor &operator=(const ReadDescriptor &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Every byte up to the end of the file; the size is only a hint, since the
-// file may grow or shrink while it is read.
-QByteArray readToEnd(int fd, off_t sizeHint)
-{
-    QByteArray bytes;
-    bytes.resize(qsizetype(sizeHint) + kReadChunk);
-    qsizetype used = 0;
-    for (;;) {
-        if (used == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + used, std::size_t(bytes.size() - used));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (got == 0)
-            break;
-        used += got;
-    }
-    bytes.truncate(used);
-    return bytes;
-}
-
-} // namespace
-
 QString readPageFile(const QString &fileName)
 {
-    const std::filesystem::path path(QFile::encodeName(fileName).toStdString());
-
-    // Looked at before it is opened: opening a device can have effects of
-    // its own, and opening a pipe waits for a writer.
-    struct stat status = {};
-    if (::stat(path.c_str(), &status) != 0)
-        failToOpen(errno, path);
-    requireRegularFile(status.st_mode, fileName);
-
-    // Without blocking, in case a pipe took the file's place in between;
-    // on a regular file the flag changes nothing.
-    const ReadDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.isOpen())
-        failToOpen(errno, path);
-    if (::fstat(file.get(), &status) != 0)
-        fail(errno);
-    requireRegularFile(status.st_mode, fileName);
-
-    const QByteArray bytes = readToEnd(file.get(), status.st_size);
-    return decodePage(bytes, QFileInfo(fileName).fileName());
+    return decodePage(readPageBytes(fileName), QFileInfo(fileName).fileName());
 }
 
 } // namespace cellwright::services
