@@ -11,9 +11,11 @@ set -euo pipefail
 program=$1
 owner=$2
 fixtures=$3
-source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+# shellcheck source=xsession.bash
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.bash"
 
-start_program_in_xvfb "$program" # sets $window, X, Y, WIDTH, HEIGHT
+start_xvfb 1280x1024x24
+start_program "$program" # sets window, X, Y, WIDTH, HEIGHT
 
 clipboard_offers_html() {
     xclip -o -selection clipboard -t TARGETS | grep -qx 'text/html'
@@ -26,6 +28,7 @@ paste_from_browser() {
     "$owner" "$fixtures/firefox-table.html" "$fixtures/firefox-table.txt" "$@" \
         >"$work/owner.out" 2>"$work/owner.log" &
     helper_pid=$!
+    started+=("$helper_pid")
     wait_for 20 grep -qx ready "$work/owner.out" || fail "$what: the helper took no clipboard"
     wait_for 10 clipboard_offers_html || fail "$what: the clipboard offers no HTML"
 

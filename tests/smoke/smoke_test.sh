@@ -18,24 +18,7 @@ program_running() {
 }
 
 start_xvfb 1280x1024x24
-export XDG_CONFIG_HOME="$work/config"
-export QT_QPA_PLATFORM=xcb
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
-
-"$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-started+=("$program_pid")
-
-window=""
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
-    [[ -n "$window" ]]
-}
-wait_for 30 find_window || fail "the window did not appear"
-find_window
-sleep 0.5
-xdotool windowfocus --sync "$window"
-eval "$(xdotool getwindowgeometry --shell "$window")" # X, Y, WIDTH, HEIGHT
+start_program "$program" # sets window, X, Y, WIDTH, HEIGHT
 
 # The focus is in the input area at start. The line breaks vanish in the
 # conversion.

@@ -44,6 +44,28 @@ start_xvfb() {
     wait_for 10 xdotool getdisplaygeometry || fail "Xvfb does not answer on $DISPLAY"
 }
 
+# Starts the program on the X server of start_xvfb, as a user's session
+# would, and waits for its main window: sets program_pid, window and the
+# window's X, Y, WIDTH and HEIGHT. The settings go to $work.
+start_program() {
+    export XDG_CONFIG_HOME="$work/config"
+    export QT_QPA_PLATFORM=xcb
+    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+    "$1" >"$work/program.log" 2>&1 &
+    program_pid=$!
+    started+=("$program_pid")
+    window=""
+    find_main_window() {
+        window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
+        [[ -n "$window" ]]
+    }
+    wait_for 30 find_main_window || fail "the window did not appear"
+    find_main_window
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
 # Leaves the program through File, Exit (its main window having the focus)
 # and checks that it ends with exit code 0. Takes its process id.
 leave_through_file_exit() {
