@@ -5,7 +5,6 @@
 
 #include <QDropEvent>
 #include <QMimeData>
-#include <memory>
 
 namespace cellwright::ui {
 
@@ -17,21 +16,7 @@ bool InputArea::canInsertFromMimeData(const QMimeData *source) const
 void InputArea::insertFromMimeData(const QMimeData *source)
 {
     Q_ASSERT(m_boundary);
-    m_boundary->run([this, source] {
-        insertPlainText(services::insertedText(*source));
-        ensureCursorVisible();
-    });
-}
-
-QMimeData *InputArea::createMimeDataFromSelection() const
-{
-    // Qt would add the selection as rich text, whose HTML of Qt's own making
-    // would come back in place of the text when pasted or dragged here: its
-    // plain text holds no "<" whenever the selection holds none.
-    const std::unique_ptr<QMimeData> rich(QPlainTextEdit::createMimeDataFromSelection());
-    auto plain = std::make_unique<QMimeData>();
-    plain->setText(rich->text());
-    return plain.release(); // the clipboard or the drag takes it over
+    m_boundary->run([this, source] { insertText(services::insertedText(*source)); });
 }
 
 void InputArea::dragEnterEvent(QDragEnterEvent *event)
@@ -40,7 +25,7 @@ void InputArea::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    QPlainTextEdit::dragEnterEvent(event);
+    Memo::dragEnterEvent(event);
 }
 
 void InputArea::dragMoveEvent(QDragMoveEvent *event)
@@ -49,7 +34,7 @@ void InputArea::dragMoveEvent(QDragMoveEvent *event)
         event->ignore();
         return;
     }
-    QPlainTextEdit::dragMoveEvent(event);
+    Memo::dragMoveEvent(event);
 }
 
 } // namespace cellwright::ui

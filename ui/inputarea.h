@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include "ui/memo.h"
 
 namespace cellwright::services {
 class ErrorBoundary;
@@ -8,16 +8,16 @@ class ErrorBoundary;
 
 namespace cellwright::ui {
 
-// The main window's input area: a plain-text editor that takes a table
+// The main window's input area: a text area that takes a table
 // copied from a browser as its HTML (services/pagetransfer.h), and leaves
 // dragged files to the window, which opens them. A paste and a drop run
 // through the window's error boundary.
-class InputArea final : public QPlainTextEdit
+class InputArea final : public Memo
 {
     Q_OBJECT
 
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    using Memo::Memo;
 
     // Set by the window before the area takes any input.
     void setErrorBoundary(services::ErrorBoundary &boundary) { m_boundary = &boundary; }
@@ -26,8 +26,6 @@ protected:
     // Pastes and drops both come through these two.
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
-    // What a copy or a drag of the selection carries: its plain text alone.
-    QMimeData *createMimeDataFromSelection() const override;
     // A drag of files is left to the window (ignored here, it goes on to
     // the window); a paste of copied files still inserts their names.
     void dragEnterEvent(QDragEnterEvent *event) override;

@@ -2,7 +2,6 @@
 #include "ui_mainform.h"
 
 #include "engine/tableconverter.h"
-#include "services/busycursor.h"
 #include "services/clipboard.h"
 #include "services/clipboardtext.h"
 #include "services/helpviewer.h"
@@ -376,16 +375,19 @@ void TmainForm::FormDragDrop(const QString &fileName, const QString &text)
     if (!fileName.isEmpty())
         openPage(fileName);
     else
-        m_ui->inputMemo->setPlainText(text);
+        m_ui->inputMemo->setText(text);
 }
 
 void TmainForm::openPage(const QString &fileName)
 {
-    const services::BusyCursor busy;
+    // Its size is known once it is read: the busy cursor from the start.
+    BusyCursor busy(true);
     // The page is read whole before the area is touched: an error leaves
     // the area as it was.
     const QString text = services::readPageFile(fileName);
-    m_ui->inputMemo->setPlainText(text);
+    m_ui->inputMemo->setText(text);
+    if (text.size() >= BusyCursor::kLongWork)
+        busy.finish();
 }
 
 } // namespace cellwright::ui

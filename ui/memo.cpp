@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace cellwright::ui {
 
@@ -1170,35 +1171,42 @@ void Memo::updatePrimarySelection()
         clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
 }
 
-void Memo::contextMenuEvent(QContextMenuEvent *event)
+std::unique_ptr<QMenu> Memo::createStandardContextMenu()
 {
-    QMenu menu(this);
-    const auto add = [this, &menu](const QString &caption, QKeySequence::StandardKey key,
-                                   bool enabled, void (Memo::*slot)()) {
-        QAction *action = menu.addAction(caption);
-        action->setShortcut(key);
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [this, &menu](const QString &caption, const char *name,
+                                   QKeySequence::StandardKey key, bool enabled,
+                                   const std::function<void()> &slot) {
+        QAction *action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (key != QKeySequence::UnknownKey)
+            action->setShortcut(key);
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, slot);
     };
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     const bool mayPaste = !m_readOnly && clipboard && canInsertFromMimeData(clipboard);
     if (!m_readOnly) {
-        add(tr("&Undo"), QKeySequence::Undo, !m_undo.empty(), &Memo::undo);
-        add(tr("&Redo"), QKeySequence::Redo, !m_redo.empty(), &Memo::redo);
-        menu.addSeparator();
-        add(tr("Cu&t"), QKeySequence::Cut, hasSelection(), &Memo::cut);
+        add(tr("&Undo"), "edit-undo", QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
+        add(tr("&Redo"), "edit-redo", QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+        menu->addSeparator();
+        add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, hasSelection(), [this] { cut(); });
     }
-    add(tr("&Copy"), QKeySequence::Copy, hasSelection(), &Memo::copy);
+    add(tr("&Copy"), "edit-copy", QKeySequence::Copy, hasSelection(), [this] { copy(); });
     if (!m_readOnly) {
-        add(tr("&Paste"), QKeySequence::Paste, mayPaste, &Memo::paste);
-        QAction *remove = menu.addAction(tr("Delete"));
-        remove->setEnabled(hasSelection());
-        connect(remove, &QAction::triggered, this,
-                [this] { replaceSelection(QString(), EditKind::Other); });
+        add(tr("&Paste"), "edit-paste", QKeySequence::Paste, mayPaste, [this] { paste(); });
+        add(tr("Delete"), "edit-delete", QKeySequence::UnknownKey, hasSelection(),
+            [this] { replaceSelection(QString(), EditKind::Other); });
     }
-    menu.addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, !m_text.isEmpty(), &Memo::selectAll);
-    menu.exec(event->globalPos());
+    menu->addSeparator();
+    add(tr("Select All"), "select-all", QKeySequence::SelectAll, !m_text.isEmpty(),
+        [this] { selectAll(); });
+    return menu;
+}
+
+void Memo::contextMenuEvent(QContextMenuEvent *event)
+{
+    createStandardContextMenu()->exec(event->globalPos());
 }
 
 // ---- Dragging text

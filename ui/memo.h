@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+class QMenu;
 class QMimeData;
 
 namespace cellwright::ui {
@@ -70,6 +71,11 @@ public:
     // How the text is shown; for tests and the benchmark.
     const MemoText &rows() const noexcept { return m_text; }
     qsizetype firstVisibleRow() const;
+    // The menu of a right click: Undo, Redo, Cut, Copy, Paste, Delete and
+    // Select All, as each may be used now (actions named "edit-paste" and so
+    // on, as in Qt's own text boxes).
+    std::unique_ptr<QMenu> createStandardContextMenu();
+
     // Rows laid out since the area was made: drawing what is already laid
     // out (a caret blink) adds none.
     qsizetype layoutCount() const noexcept { return m_layoutCount; }

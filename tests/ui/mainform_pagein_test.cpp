@@ -6,6 +6,7 @@
 #include "settings/registryfilestore.h"
 #include "tests/support/fakeservices.h"
 #include "ui/mainform.h"
+#include "ui/memo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,11 +29,6 @@ namespace {
 
 const QString kTable = u"<table><tr><td>Name</td><td>Age</td></tr><tr><td>Ann</td><td>34</td></tr>"
                        "</table>"_qs;
-
-QString rawText(const QPlainTextEdit *area)
-{
-    return area->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-}
 
 void writeBytes(const QString &fileName, const QByteArray &bytes)
 {
@@ -94,11 +89,11 @@ private slots:
     void dropHtmlElsewhereReplacesInput();
 
 private:
-    QPlainTextEdit *inputMemo() const { return area("inputMemo"); }
-    QPlainTextEdit *outputMemo() const { return area("outputMemo"); }
-    QPlainTextEdit *area(const char *name) const
+    ui::Memo *inputMemo() const { return area("inputMemo"); }
+    ui::Memo *outputMemo() const { return area("outputMemo"); }
+    ui::Memo *area(const char *name) const
     {
-        return m_window->findChild<QPlainTextEdit *>(QLatin1String(name));
+        return m_window->findChild<ui::Memo *>(QLatin1String(name));
     }
     QPushButton *button(const char *name) const
     {
@@ -161,7 +156,7 @@ void MainFormPageInTest::ctrlOAsksForPage()
 {
     QTest::keyClick(inputMemo(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(m_services->openDialog.askCount, 1);
-    QVERIFY(inputMemo()->document()->isEmpty()); // cancelled
+    QVERIFY(inputMemo()->isEmpty()); // cancelled
 }
 
 void MainFormPageInTest::openReplacesInputOnly_data()
@@ -187,8 +182,8 @@ void MainFormPageInTest::openReplacesInputOnly()
 
     item("OpenPageItem")->trigger();
 
-    QCOMPARE(rawText(inputMemo()), input);
-    QCOMPARE(rawText(outputMemo()), u"old;\n"_qs);
+    QCOMPARE(inputMemo()->text(), input);
+    QCOMPARE(outputMemo()->text(), u"old;\n"_qs);
     QCOMPARE(button("goButton")->isEnabled(), convertEnabled);
     QCOMPARE(button("clearButton")->isEnabled(), convertEnabled);
     QVERIFY(button("copyButton")->isEnabled());
@@ -202,7 +197,7 @@ void MainFormPageInTest::openCancelledChangesNothing()
     QTest::keyClicks(inputMemo(), u"typed"_qs);
     item("OpenPageItem")->trigger();
     QCOMPARE(m_services->openDialog.askCount, 1);
-    QCOMPARE(rawText(inputMemo()), u"typed"_qs);
+    QCOMPARE(inputMemo()->text(), u"typed"_qs);
     QVERIFY(m_services->boxes.errors.isEmpty());
 }
 
@@ -230,7 +225,7 @@ void MainFormPageInTest::openErrorLeavesInput()
     item("OpenPageItem")->trigger();
 
     QCOMPARE(m_services->boxes.errors, QStringList{error});
-    QCOMPARE(rawText(inputMemo()), u"typed"_qs);
+    QCOMPARE(inputMemo()->text(), u"typed"_qs);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -266,11 +261,11 @@ void MainFormPageInTest::pasteRule()
         QTest::keySequence(inputMemo(), QKeySequence::Paste);
     }
 
-    QCOMPARE(rawText(inputMemo()), input);
+    QCOMPARE(inputMemo()->text(), input);
     QVERIFY(button("goButton")->isEnabled());
     QTest::mouseClick(button("goButton"), Qt::LeftButton);
     if (!plainHoldsMarkup)
-        QCOMPARE(rawText(outputMemo()), u"Name;Age;\nAnn;34;\n"_qs);
+        QCOMPARE(outputMemo()->text(), u"Name;Age;\nAnn;34;\n"_qs);
 }
 
 // What the input area gives to a copy or a drag is its plain text alone, so
@@ -287,8 +282,8 @@ void MainFormPageInTest::copyWithinInputIsPlainText()
     QTest::keyClick(inputMemo(), Qt::Key_End);
     QTest::keySequence(inputMemo(), QKeySequence::Paste);
 
-    // The copied text is what Qt's own copy gives: the no-break space as a blank.
-    QCOMPARE(rawText(inputMemo()), u"Ann\u00a034Ann 34"_qs);
+    // The copied text is the text as it stands, no-break space and all.
+    QCOMPARE(inputMemo()->text(), u"Ann\u00a034Ann\u00a034"_qs);
 }
 
 // Only a drop opens a file; a paste inserts what a file manager gives as
@@ -301,7 +296,7 @@ void MainFormPageInTest::pasteOfCopiedFileInsertsItsName()
 
     QTest::keySequence(inputMemo(), QKeySequence::Paste);
 
-    QCOMPARE(rawText(inputMemo()), QUrl::fromLocalFile(page(u"table.html"_qs)).toString());
+    QCOMPARE(inputMemo()->text(), QUrl::fromLocalFile(page(u"table.html"_qs)).toString());
 }
 
 void MainFormPageInTest::dropFile_data()
@@ -333,7 +328,7 @@ void MainFormPageInTest::dropFile()
                                             : m_window->centralWidget();
     dragAndDrop(widget, contents, QPoint(5, 5));
 
-    QCOMPARE(rawText(inputMemo()), kTable);
+    QCOMPARE(inputMemo()->text(), kTable);
     QVERIFY(button("goButton")->isEnabled());
     QVERIFY(m_services->boxes.errors.isEmpty());
 }
@@ -345,7 +340,7 @@ void MainFormPageInTest::dropHtmlOnInputInsertsAtDropPoint()
 
     dragAndDrop(inputMemo()->viewport(), *contents, QPoint(1, 1)); // before the first letter
 
-    QCOMPARE(rawText(inputMemo()), u"<meta charset='utf-8'>"_qs + kTable + u"before"_qs);
+    QCOMPARE(inputMemo()->text(), u"<meta charset='utf-8'>"_qs + kTable + u"before"_qs);
 }
 
 void MainFormPageInTest::dropHtmlElsewhereReplacesInput()
@@ -355,8 +350,8 @@ void MainFormPageInTest::dropHtmlElsewhereReplacesInput()
 
     dragAndDrop(outputMemo()->viewport(), *contents, QPoint(5, 5));
 
-    QCOMPARE(rawText(inputMemo()), u"<meta charset='utf-8'>"_qs + kTable);
-    QVERIFY(rawText(outputMemo()).isEmpty());
+    QCOMPARE(inputMemo()->text(), u"<meta charset='utf-8'>"_qs + kTable);
+    QVERIFY(outputMemo()->text().isEmpty());
 }
 
 QTEST_MAIN(MainFormPageInTest)
