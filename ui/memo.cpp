@@ -198,11 +198,9 @@ void Memo::appendText(QString text)
 
 void Memo::setReadOnly(bool readOnly)
 {
+    // The pointer stays an I-beam: read-only text can still be selected.
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    viewport()->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (readOnly)
-        viewport()->setCursor(Qt::IBeamCursor); // text can still be selected
 }
 
 void Memo::setUndoRedoEnabled(bool enabled)
