@@ -5,13 +5,7 @@
 
 #include <system_error>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "services/fileoutput/windowshandle.h"
 
 namespace cellwright::services {
 
@@ -25,26 +19,6 @@ constexpr DWORD kReadChunk = 1 << 20;
     throw EInOutError(
         fileoutput::inOutErrorCode(std::error_code(int(error), std::system_category())));
 }
-
-// Owns one open handle.
-class ReadHandle final
-{
-public:
-    explicit ReadHandle(HANDLE handle) : m_handle(handle) {}
-    ~ReadHandle()
-    {
-        if (isOpen())
-            CloseHandle(m_handle);
-    }
-    ReadHandle(const ReadHandle &) = delete;
-    ReadHandle &operator=(const ReadHandle &) = delete;
-
-    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 } // namespace
 
@@ -60,9 +34,9 @@ QByteArray readPageBytes(const QString &fileName)
 
     // Others may go on reading and writing it meanwhile, as an editor that
     // has the page open does.
-    const ReadHandle file(CreateFileW(name.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const fileoutput::WindowsHandle file(CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.isOpen())
         fail(GetLastError());
     switch (GetFileType(file.get())) {

@@ -2,13 +2,7 @@
 
 #include "services/fileoutput/temporaryfiles.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "services/fileoutput/windowshandle.h"
 
 #include <algorithm>
 #include <utility>
@@ -32,33 +26,7 @@ constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
     fail(GetLastError());
 }
 
-// Owns one open file handle.
-class FileHandle final
-{
-public:
-    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-    ~FileHandle()
-    {
-        if (isOpen())
-            CloseHandle(m_handle);
-    }
-    FileHandle(const FileHandle &) = delete;
-    FileHandle &operator=(const FileHandle &) = delete;
-
-    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return m_handle; }
-
-    void closeChecked()
-    {
-        const HANDLE handle = m_handle;
-        m_handle = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(handle))
-            failWithLastError();
-    }
-
-private:
-    HANDLE m_handle;
-};
+using FileHandle = WindowsHandle;
 
 // Hands all bytes to the system, looking at every count it returns.
 void writeAll(HANDLE file, std::string_view data)
