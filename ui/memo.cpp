@@ -34,10 +34,6 @@ namespace {
 constexpr int kMargin = 4;
 // Tab stops, every 80 pixels as in Qt's own text boxes.
 constexpr qreal kTabStopDistance = 80;
-// Characters of removed text that Undo keeps in all. An edit that removes
-// more (replacing a page of a hundred megabytes) cannot be undone, and the
-// history before it is dropped: memory is worth more than that undo.
-constexpr qsizetype kUndoCharacters = qsizetype{32} << 20;
 // Laid-out rows kept; far more than a screen holds.
 constexpr qsizetype kLayoutsKept = 512;
 
@@ -164,10 +160,7 @@ Memo::~Memo() = default;
 void Memo::setText(QString text)
 {
     m_text.setText(std::move(text));
-    m_undo.clear();
-    m_redo.clear();
-    m_undoCharacters = 0;
-    m_mergeable = false;
+    m_history.clear();
     m_anchor = m_cursor = 0;
     m_atRowEnd = false;
     m_preferredX = -1;
@@ -186,10 +179,7 @@ void Memo::appendText(QString text)
     else
         m_text.append(text);
     // Undo works on the user's edits; a change by the program ends them.
-    m_undo.clear();
-    m_redo.clear();
-    m_undoCharacters = 0;
-    m_mergeable = false;
+    m_history.clear();
     forgetLayouts();
     updateScrollBars();
     viewport()->update();
@@ -203,16 +193,6 @@ void Memo::setReadOnly(bool readOnly)
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
 }
 
-void Memo::setUndoRedoEnabled(bool enabled)
-{
-    m_undoEnabled = enabled;
-    if (!enabled) {
-        m_undo.clear();
-        m_redo.clear();
-        m_undoCharacters = 0;
-    }
-}
-
 void Memo::setSelection(qsizetype anchor, qsizetype cursor)
 {
     const auto valid = [this](qsizetype position) {
@@ -223,7 +203,7 @@ void Memo::setSelection(qsizetype anchor, qsizetype cursor)
     m_cursor = valid(cursor);
     m_atRowEnd = false;
     m_preferredX = -1;
-    m_mergeable = false;
+    m_history.endStep();
     ensureCursorVisible();
     viewport()->update();
     restartBlinking();
@@ -269,22 +249,20 @@ void Memo::selectAll()
     m_anchor = 0;
     m_cursor = m_text.size();
     m_atRowEnd = false;
-    m_mergeable = false;
+    m_history.endStep();
     ensureCursorVisible();
     viewport()->update();
 }
 
 void Memo::undo()
 {
-    if (m_undo.empty() || m_readOnly)
+    if (!m_history.canUndo() || m_readOnly)
         return;
-    const Edit edit = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_undoCharacters -= edit.removed.size();
+    const Edit edit = m_history.takeUndo();
     Edit inverse = applyEdit(edit);
     inverse.anchorBefore = edit.anchorBefore;
     inverse.cursorBefore = edit.cursorBefore;
-    m_redo.push_back(std::move(inverse));
+    m_history.addRedo(std::move(inverse));
     m_anchor = edit.anchorBefore;
     m_cursor = edit.cursorBefore;
     afterTextChange();
@@ -292,15 +270,13 @@ void Memo::undo()
 
 void Memo::redo()
 {
-    if (m_redo.empty() || m_readOnly)
+    if (!m_history.canRedo() || m_readOnly)
         return;
-    const Edit edit = std::move(m_redo.back());
-    m_redo.pop_back();
+    const Edit edit = m_history.takeRedo();
     Edit inverse = applyEdit(edit);
     inverse.anchorBefore = edit.anchorBefore;
     inverse.cursorBefore = edit.cursorBefore;
-    m_undoCharacters += inverse.removed.size();
-    m_undo.push_back(std::move(inverse));
+    m_history.addUndo(std::move(inverse));
     m_anchor = m_cursor = edit.position + edit.removed.size();
     afterTextChange();
 }
@@ -337,7 +313,7 @@ void Memo::replaceSelection(const QString &text, EditKind kind)
     if (start == 0 && end == m_text.size() && kind == EditKind::Other) {
         // A page pasted over everything (or into the empty area) is taken
         // as it is, without a copy.
-        recordEdit(0, m_text.size(), text.size(), kind);
+        m_history.record(this->text(), 0, m_text.size(), text.size(), kind, m_anchor, m_cursor);
         m_text.setText(text);
         m_widestRow = 0;
         m_anchor = m_cursor = text.size();
@@ -351,55 +327,10 @@ void Memo::replaceRange(qsizetype position, qsizetype removed, QStringView inser
 {
     if (removed == 0 && inserted.isEmpty())
         return;
-    recordEdit(position, removed, inserted.size(), kind);
+    m_history.record(text(), position, removed, inserted.size(), kind, m_anchor, m_cursor);
     m_text.replace(position, removed, inserted);
     m_anchor = m_cursor = position + inserted.size();
     afterTextChange();
-}
-
-void Memo::recordEdit(qsizetype position, qsizetype removed, qsizetype insertedLength,
-                      EditKind kind)
-{
-    m_redo.clear();
-    if (!m_undoEnabled)
-        return;
-    if (removed > kUndoCharacters) {
-        m_undo.clear();
-        m_undoCharacters = 0;
-        m_mergeable = false;
-        return;
-    }
-    // Typing and deleting, key after key, undo as one.
-    if (m_mergeable && !m_undo.empty() && m_undo.back().kind == kind) {
-        Edit &last = m_undo.back();
-        if (kind == EditKind::Typing && removed == 0 &&
-            last.position + last.insertedLength == position) {
-            last.insertedLength += insertedLength;
-            return;
-        }
-        if (kind == EditKind::Deleting && insertedLength == 0 && last.insertedLength == 0) {
-            const QString gone = text().mid(position, removed);
-            if (position + removed == last.position) { // Backspace
-                last.removed.prepend(gone);
-                last.position = position;
-                m_undoCharacters += removed;
-                return;
-            }
-            if (position == last.position) { // Delete
-                last.removed.append(gone);
-                m_undoCharacters += removed;
-                return;
-            }
-        }
-    }
-    m_undo.push_back(
-        {position, text().mid(position, removed), insertedLength, m_anchor, m_cursor, kind});
-    m_undoCharacters += removed;
-    while (m_undoCharacters > kUndoCharacters && !m_undo.empty()) {
-        m_undoCharacters -= m_undo.front().removed.size();
-        m_undo.erase(m_undo.begin());
-    }
-    m_mergeable = kind != EditKind::Other;
 }
 
 Memo::Edit Memo::applyEdit(const Edit &edit)
@@ -413,7 +344,7 @@ Memo::Edit Memo::applyEdit(const Edit &edit)
     } else {
         m_text.replace(edit.position, edit.insertedLength, edit.removed);
     }
-    m_mergeable = false;
+    m_history.endStep();
     m_atRowEnd = false;
     return inverse;
 }
@@ -656,7 +587,7 @@ void Memo::moveCursor(qsizetype position, bool select, bool keepColumn)
         m_anchor = position;
     m_atRowEnd = false;
     m_preferredX = preferredX;
-    m_mergeable = false;
+    m_history.endStep();
     ensureCursorVisible();
     viewport()->update();
     restartBlinking();
@@ -1155,7 +1086,7 @@ void Memo::mouseDoubleClickEvent(QMouseEvent *event)
     m_anchor = start;
     m_cursor = end;
     m_atRowEnd = false;
-    m_mergeable = false;
+    m_history.endStep();
     ensureCursorVisible();
     viewport()->update();
     restartBlinking();
@@ -1185,8 +1116,8 @@ std::unique_ptr<QMenu> Memo::createStandardContextMenu()
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     const bool mayPaste = !m_readOnly && clipboard && canInsertFromMimeData(clipboard);
     if (!m_readOnly) {
-        add(tr("&Undo"), "edit-undo", QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
-        add(tr("&Redo"), "edit-redo", QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+        add(tr("&Undo"), "edit-undo", QKeySequence::Undo, m_history.canUndo(), [this] { undo(); });
+        add(tr("&Redo"), "edit-redo", QKeySequence::Redo, m_history.canRedo(), [this] { redo(); });
         menu->addSeparator();
         add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, hasSelection(), [this] { cut(); });
     }

@@ -13,6 +13,7 @@
 // keys copy, cut, paste, undo and redo, and the context menu offers the same.
 // Read-only, it still selects and copies.
 
+#include "ui/memohistory.h"
 #include "ui/memotext.h"
 
 #include <QAbstractScrollArea>
@@ -57,8 +58,8 @@ public:
     void setReadOnly(bool readOnly);
     bool tabChangesFocus() const noexcept { return m_tabChangesFocus; }
     void setTabChangesFocus(bool changesFocus) noexcept { m_tabChangesFocus = changesFocus; }
-    bool isUndoRedoEnabled() const noexcept { return m_undoEnabled; }
-    void setUndoRedoEnabled(bool enabled);
+    bool isUndoRedoEnabled() const noexcept { return m_history.isEnabled(); }
+    void setUndoRedoEnabled(bool enabled) { m_history.setEnabled(enabled); }
 
     // The caret and the other end of the selection, as positions in text().
     qsizetype cursorPosition() const noexcept { return m_cursor; }
@@ -123,29 +124,13 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    enum class EditKind
-    {
-        Other,
-        Typing,
-        Deleting
-    };
-    // One change of the text, as Undo needs it: the text it removed, and
-    // how long the text it put in its place is (that text is in the area).
-    struct Edit
-    {
-        qsizetype position;
-        QString removed;
-        qsizetype insertedLength;
-        qsizetype anchorBefore;
-        qsizetype cursorBefore;
-        EditKind kind;
-    };
+    using EditKind = MemoHistory::Kind;
+    using Edit = MemoHistory::Edit;
 
     // Every change of the text by the user goes through these.
     void replaceSelection(const QString &text, EditKind kind = EditKind::Other);
     void replaceRange(qsizetype position, qsizetype removed, QStringView inserted, EditKind kind);
     void deleteTo(qsizetype position, EditKind kind);
-    void recordEdit(qsizetype position, qsizetype removed, qsizetype insertedLength, EditKind kind);
     // Makes the change and gives the one that takes it back.
     Edit applyEdit(const Edit &edit);
     void afterTextChange();
@@ -197,12 +182,7 @@ private:
     qreal m_preferredX = -1; // where Up and Down aim, kept across short rows
     bool m_readOnly = false;
     bool m_tabChangesFocus = false;
-    bool m_undoEnabled = true;
-
-    std::vector<Edit> m_undo;
-    std::vector<Edit> m_redo;
-    qsizetype m_undoCharacters = 0;
-    bool m_mergeable = false; // the next key's edit may join the last one
+    MemoHistory m_history;
 
     // Laid-out rows by their start, kept until the text or the font changes.
     mutable QHash<qsizetype, std::shared_ptr<QTextLayout>> m_layouts;

@@ -1,0 +1,71 @@
+#pragma once
+
+// What Undo and Redo of a text area take back and put back: the user's own
+// edits, typing and deleting key after key merged into one step, within a
+// budget of removed text kept.
+
+#include <QString>
+
+#include <vector>
+
+namespace cellwright::ui {
+
+class MemoHistory final
+{
+public:
+    enum class Kind
+    {
+        Other,
+        Typing,
+        Deleting
+    };
+
+    // One change of the text, as Undo needs it: the text it removed, and how
+    // long the text is that it put in their place (that text is in the area).
+    struct Edit
+    {
+        qsizetype position;
+        QString removed;
+        qsizetype insertedLength;
+        qsizetype anchorBefore;
+        qsizetype cursorBefore;
+        Kind kind;
+    };
+
+    // Characters of removed text kept in all. An edit that removes more
+    // (replacing a page of a hundred megabytes) cannot be undone, and the
+    // steps before it are dropped: memory is worth more than that undo.
+    static constexpr qsizetype kBudget = qsizetype{32} << 20;
+
+    bool isEnabled() const noexcept { return m_enabled; }
+    void setEnabled(bool enabled);
+    void clear();
+    // The next edit begins a step of its own.
+    void endStep() noexcept { m_mergeable = false; }
+
+    // Notes an edit about to be made to `text`: `removed` characters at
+    // `position` give way to `insertedLength` new ones, the selection being
+    // `anchor` to `cursor` before it. What Redo could put back is gone.
+    void record(const QString &text, qsizetype position, qsizetype removed,
+                qsizetype insertedLength, Kind kind, qsizetype anchor, qsizetype cursor);
+
+    bool canUndo() const noexcept { return !m_undo.empty(); }
+    bool canRedo() const noexcept { return !m_redo.empty(); }
+    // The last step, for Undo; what undid it goes back with addRedo.
+    Edit takeUndo();
+    void addRedo(Edit edit);
+    // The last step undone, for Redo; what redid it goes back with addUndo.
+    Edit takeRedo();
+    void addUndo(Edit edit);
+
+private:
+    void keepWithinBudget();
+
+    std::vector<Edit> m_undo;
+    std::vector<Edit> m_redo;
+    qsizetype m_characters = 0; // removed text kept for Undo
+    bool m_mergeable = false;   // the next key's edit may join the last step
+    bool m_enabled = true;
+};
+
+} // namespace cellwright::ui
