@@ -35,17 +35,18 @@ using SpanNotice = std::function<void(std::string_view cellText)>;
 // span of 2147483647 semicolons could be held.
 inline constexpr std::size_t kMaxSpanPaddingPerRun = std::size_t{64} << 20;
 
-// The longest line a run may produce: 64 MiB, the cells' text, the
+// The longest line a run may produce: 32 MiB, the cells' text, the
 // delimiters and the span padding counted alike. A line that would pass it
 // ends the run with EOutOfMemory, the lines before it kept. Delimiters and
 // padding are counted before they are written, so a long delimiter after
 // many empty cells (a page of kilobytes, a line of gigabytes) or a large span
 // costs neither the time nor the memory; a cell's own text comes from the
 // input and is counted once the cell is clean. Both the window and the
-// converter convert through this bound. At this length the window still
-// takes the line and shows it within a second (bench/mainform_bench,
-// convert/colspan), which is what sets the figure.
-inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 20;
+// converter convert through this bound. The window is what sets the figure:
+// a line this long is taken and shown in about half a second after the span
+// message that comes before it, on a small two-core machine; one of 64 MiB
+// took nearly a second there (bench/mainform_bench, convert/colspan).
+inline constexpr std::size_t kMaxLineBytes = std::size_t{32} << 20;
 
 // Position (from 1) of the first occurrence of needle in text, folding A to Z
 // only; 0 when it does not occur or either text is empty.

@@ -145,8 +145,11 @@ TEST(SpanPadding, PastTheBoundTheRunEndsOutOfMemoryKeepingEarlierLines)
 
 TEST(SpanPadding, TheBoundIsForTheWholeRun)
 {
-    const std::string cell = "<tr><td colspan=" + std::to_string(engine::kMaxSpanPaddingPerRun / 2) +
-                             ">b</td></tr>";
+    // Two such rows stay within the run's padding, the third passes it; each
+    // row's line stays within the bound on a line.
+    const std::size_t span = engine::kMaxSpanPaddingPerRun / 3 + 2;
+    static_assert(engine::kMaxSpanPaddingPerRun / 3 + 3 <= engine::kMaxLineBytes);
+    const std::string cell = "<tr><td colspan=" + std::to_string(span) + ">b</td></tr>";
     const LiteralResult result = engineConvert(cell + cell + cell, ";");
     EXPECT_EQ(result.lines.size(), 2u);
     EXPECT_EQ(result.error, "Out of memory");

@@ -27,12 +27,7 @@ done
 start_xvfb 1024x768x24 -dpi 96
 screen_width=1024
 screen_height=768
-openbox >"$work/openbox.log" 2>&1 &
-started+=($!)
-wait_for 10 xprop -root -notype _NET_SUPPORTING_WM_CHECK ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-wait_for 10 bash -c "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q '#'" ||
-    fail "openbox did not take the screen: $(cat "$work/openbox.log")"
+start_openbox
 
 export XDG_CONFIG_HOME="$work/config"
 export QT_QPA_PLATFORM=xcb

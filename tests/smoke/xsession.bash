@@ -9,6 +9,11 @@ end_session() {
     for pid in "${started[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # Gone, not only told to go: the next test's X server must not meet this
+    # one still holding its display.
+    for pid in "${started[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap end_session EXIT
@@ -59,11 +64,25 @@ start_program() {
         window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
         [[ -n "$window" ]]
     }
-    wait_for 30 find_main_window || fail "the window did not appear"
+    wait_for 30 find_main_window ||
+        fail "the window did not appear on $DISPLAY: $(cat "$work/program.log")"
     find_main_window
     sleep 0.5
     xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+# Starts openbox on the X server of start_xvfb and waits until it manages
+# the screen. A second try when the first finds no display: seen once in a
+# while on a machine busy with other X servers.
+start_openbox() {
+    local try
+    for try in 1 2; do
+        openbox >"$work/openbox.log" 2>&1 &
+        started+=($!)
+        wait_for 10 bash -c "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q '#'" && return 0
+    done
+    fail "openbox did not take the screen $DISPLAY: $(cat "$work/openbox.log")"
 }
 
 # Leaves the program through File, Exit (its main window having the focus)
