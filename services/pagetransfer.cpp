@@ -100,7 +100,9 @@ QString keepMarkersUnlessTheyMatter(const QString &html)
 
 bool holdsText(const QMimeData &contents)
 {
-    return contents.hasHtml() || !plainText(contents).isEmpty();
+    // By the formats alone: reading the X clipboard's text is a transfer of
+    // all of it, and a page of megabytes would be fetched twice.
+    return contents.hasHtml() || contents.hasText();
 }
 
 QString insertedText(const QMimeData &contents)

@@ -15,7 +15,8 @@ class QMimeData;
 
 namespace cellwright::services {
 
-// Whether the contents hold text to insert: plain text or HTML.
+// Whether the contents offer text to insert, plain text or HTML, judged by
+// their formats without reading them.
 bool holdsText(const QMimeData &contents);
 
 // The text a paste or a drop of these contents inserts: their HTML when they

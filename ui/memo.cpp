@@ -293,6 +293,9 @@ void Memo::insertFromMimeData(const QMimeData *source)
 
 void Memo::insertText(const QString &text)
 {
+    // Nothing to insert leaves the selection where it is.
+    if (text.isEmpty())
+        return;
     BusyCursor busy(text.size() >= BusyCursor::kLongWork);
     replaceSelection(text);
     busy.finish();

@@ -151,7 +151,9 @@ void PageTransferTest::holdsText_data()
     const QList<QUrl> localFile = {QUrl::fromLocalFile(u"/tmp/page.html"_qs)};
     QTest::addRow("plain text") << QByteArray() << u"a"_qs << none << true;
     QTest::addRow("HTML only") << QByteArray("<p>") << QString() << none << true;
-    QTest::addRow("empty plain text") << QByteArray() << u""_qs << none << false;
+    // Judged by the format: the text is not read until it is inserted (and
+    // an empty one inserts nothing).
+    QTest::addRow("empty plain text") << QByteArray() << u""_qs << none << true;
     QTest::addRow("nothing") << QByteArray() << QString() << none << false;
     // Qt reads the names of files as their plain text, and so did the
     // input area: a paste of copied files inserts their names.
