@@ -143,6 +143,10 @@ int main(int argc, char **argv)
     app.add_flag("--crlf", crlf, "End lines with CR LF instead of LF");
     app.add_option("FILE", files, "HTML files to convert; none or - reads standard input");
     app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
+    app.footer("Exit codes: 0 done; 1 a conversion error (an oversized span, a line past " +
+               std::to_string(cellwright::engine::kMaxLineBytes >> 20) +
+               " MiB, out of memory) or a file too large to hold; 2 a file that cannot be read; "
+               "3 standard output cannot be written; 64 a wrong command line.");
     // "/dir/page.html" is a file, also in the Windows build, not an option.
     app.allow_windows_style_options(false);
     try {
