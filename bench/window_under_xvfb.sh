@@ -32,7 +32,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec {displayfd}<> <(:)
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 read -r -u "$displayfd" display
 export DISPLAY=":$display"

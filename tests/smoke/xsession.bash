@@ -41,7 +41,10 @@ start_xvfb() {
     shift
     # Xvfb picks a free display itself and claims it before it says which:
     # runs side by side never share one.
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display" \
+    # -noreset: by default the server starts afresh whenever its last client
+    # leaves, and a client that connects just then (the window manager after
+    # the check below, or the program) finds no display.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     started+=($!)
     wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -73,16 +76,12 @@ start_program() {
 }
 
 # Starts openbox on the X server of start_xvfb and waits until it manages
-# the screen. A second try when the first finds no display: seen once in a
-# while on a machine busy with other X servers.
+# the screen.
 start_openbox() {
-    local try
-    for try in 1 2; do
-        openbox >"$work/openbox.log" 2>&1 &
-        started+=($!)
-        wait_for 10 bash -c "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q '#'" && return 0
-    done
-    fail "openbox did not take the screen $DISPLAY: $(cat "$work/openbox.log")"
+    openbox >"$work/openbox.log" 2>&1 &
+    started+=($!)
+    wait_for 10 bash -c "xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q '#'" ||
+        fail "openbox did not take the screen $DISPLAY: $(cat "$work/openbox.log")"
 }
 
 # Leaves the program through File, Exit (its main window having the focus)
