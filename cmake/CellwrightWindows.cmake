@@ -84,6 +84,45 @@ if(CELLWRIGHT_CLI11_HEADERS AND NOT TARGET CLI11::CLI11)
     set(CLI11_DIR /usr/share/cmake/CLI11 CACHE PATH "CLI11's package config")
 endif()
 
+# Qt for Windows: Debian has none, so cmake/build-qt-windows.sh builds it
+# from Debian's own source package into a cache folder, whose name it prints.
+# Its DLLs need the MinGW runtime as DLLs, so the window program's build links
+# the runtime that way too (see the windows-gui preset): one C++ runtime in
+# the process, and the deploy folder carries it beside Qt's.
+if(CELLWRIGHT_BUILD_GUI)
+    if(NOT CELLWRIGHT_QT_WINDOWS)
+        execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/build-qt-windows.sh --print
+            OUTPUT_VARIABLE qt_windows OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set(CELLWRIGHT_QT_WINDOWS ${qt_windows} CACHE PATH
+            "Qt 6 built for 64-bit Windows by cmake/build-qt-windows.sh")
+    endif()
+    if(NOT EXISTS ${CELLWRIGHT_QT_WINDOWS}/lib/cmake/Qt6/Qt6Config.cmake)
+        message(FATAL_ERROR "No Qt for Windows in ${CELLWRIGHT_QT_WINDOWS}: "
+                            "run cmake/build-qt-windows.sh first (about half an hour)")
+    endif()
+    list(APPEND CMAKE_FIND_ROOT_PATH ${CELLWRIGHT_QT_WINDOWS})
+    list(PREPEND CMAKE_PREFIX_PATH ${CELLWRIGHT_QT_WINDOWS})
+    # moc, uic and rcc come from the build machine's Qt of the same version.
+    set(QT_HOST_PATH /usr CACHE PATH "The build machine's Qt, for its tools")
+    if(NOT QT_HOST_PATH_CMAKE_DIR)
+        file(GLOB host_tools LIST_DIRECTORIES true /usr/lib/*/cmake/Qt6CoreTools)
+        list(GET host_tools 0 host_tools)
+        get_filename_component(host_cmake_dir ${host_tools} DIRECTORY)
+        set(QT_HOST_PATH_CMAKE_DIR ${host_cmake_dir} CACHE PATH "The build machine's Qt packages")
+    endif()
+
+    set(CELLWRIGHT_MINGW_RUNTIME_DLLS "")
+    foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+            message(FATAL_ERROR "The MinGW runtime has no ${dll}")
+        endif()
+        get_filename_component(dll_path ${dll_path} REALPATH)
+        list(APPEND CELLWRIGHT_MINGW_RUNTIME_DLLS ${dll_path})
+    endforeach()
+endif()
+
 if(NOT CELLWRIGHT_BUILD_TESTS)
     return()
 endif()
@@ -113,9 +152,26 @@ if(CELLWRIGHT_WINE)
     # One program (CTest passes the emulator on as one word when it lists the
     # tests) that runs the tests in this build's prefix.
     set(CELLWRIGHT_WINE_RUNNER ${CMAKE_BINARY_DIR}/run-under-wine)
+    # The window program's build: its programs find Qt's DLLs and the
+    # runtime's where they were built (Qt finds its plugins beside its DLLs).
+    set(CELLWRIGHT_WINE_ENVIRONMENT "")
+    if(CELLWRIGHT_BUILD_GUI)
+        set(dll_dirs ${CELLWRIGHT_QT_WINDOWS}/bin)
+        foreach(dll IN LISTS CELLWRIGHT_MINGW_RUNTIME_DLLS)
+            get_filename_component(dll_dir ${dll} DIRECTORY)
+            list(APPEND dll_dirs ${dll_dir})
+        endforeach()
+        list(REMOVE_DUPLICATES dll_dirs)
+        set(wine_path "")
+        foreach(dir IN LISTS dll_dirs)
+            string(REPLACE "/" "\\" dir "Z:${dir}")
+            string(APPEND wine_path "${dir}\;")
+        endforeach()
+        set(CELLWRIGHT_WINE_ENVIRONMENT "WINEPATH='${wine_path}'\nexport WINEPATH\n")
+    endif()
     file(CONFIGURE OUTPUT ${CELLWRIGHT_WINE_RUNNER} @ONLY CONTENT [[
 #!/bin/sh
-exec sh '@PROJECT_SOURCE_DIR@/cmake/run-under-wine.sh' '@CMAKE_BINARY_DIR@/wineprefix' "$@"
+@CELLWRIGHT_WINE_ENVIRONMENT@exec sh '@PROJECT_SOURCE_DIR@/cmake/run-under-wine.sh' '@CMAKE_BINARY_DIR@/wineprefix' "$@"
 ]])
     file(CHMOD ${CELLWRIGHT_WINE_RUNNER} FILE_PERMISSIONS
          OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
