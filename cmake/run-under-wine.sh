@@ -2,6 +2,7 @@
 # Runs one Windows program of the build under wine:
 #
 #     run-under-wine.sh PREFIX PROGRAM [ARGUMENT...]
+#     run-under-wine.sh PREFIX --qtest PROGRAM [ARGUMENT...]
 #     run-under-wine.sh PREFIX --prepare
 #
 # The Windows build's tests run through it. PREFIX is the build's own wine
@@ -10,7 +11,8 @@
 #
 # Wine can end with 0 when the program never ran to its end (a DLL it could
 # not load, a crash handled by wine's debugger), so a GoogleTest run counts
-# only when its own summary says that it passed.
+# only when its own summary says that it passed; so does a Qt Test run
+# (--qtest).
 set -eu
 
 prefix=$1
@@ -18,8 +20,9 @@ shift
 
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
-# No installer for Mono or Gecko; nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No installer for Mono or Gecko; nothing here needs them. No menu entries or
+# file associations written into the desktop of the machine running the tests.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
 # Tests start in parallel; the first one makes the prefix, the others wait.
@@ -29,6 +32,14 @@ flock "$prefix/.lock" sh -c '
     wineboot --init >/dev/null 2>&1
     wineserver --wait
     touch "$WINEPREFIX/.cellwright-ready"'
+# Qt programs of the tests draw offscreen, as on Linux. Wine keeps every QT_
+# variable of the Unix environment from Windows programs, so the prefix's own
+# environment (HKCU\Environment) carries it.
+flock "$prefix/.lock" sh -c '
+    [ -e "$WINEPREFIX/.cellwright-offscreen" ] && exit 0
+    wine reg add "HKCU\\Environment" /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
+    wineserver --wait
+    touch "$WINEPREFIX/.cellwright-offscreen"'
 
 # A server that outlives each program by half a minute, as wine takes
 # seconds to start from cold: longer than CTest gives a test executable to
@@ -41,7 +52,22 @@ if [ "$1" = --prepare ]; then
     exit 0
 fi
 
+summary='^\[  PASSED  \]'
+failure='^\[  FAILED  \]'
 is_test_run=false
+report=""
+if [ "$1" = --qtest ]; then
+    shift
+    summary='^Totals: [0-9]* passed, 0 failed'
+    failure='^FAIL!'
+    is_test_run=true
+    # Qt Test's log does not reach a Unix stream under wine: it goes to a
+    # file (named through the Z: drive, which is /), read back below.
+    report=$(mktemp)
+    program=$1
+    shift
+    set -- "$program" -o "Z:$(printf '%s' "$report" | tr / '\\'),txt" "$@"
+fi
 for argument in "$@"; do
     case "$argument" in
     --gtest_list_tests) is_test_run=false; break ;;
@@ -54,14 +80,15 @@ if [ "$is_test_run" = false ]; then
 fi
 
 output=$(mktemp)
-trap 'rm -f "$output"' EXIT
+trap 'rm -f "$output" ${report:+"$report"}' EXIT
 status=0
 wine "$@" >"$output" 2>&1 || status=$?
+[ -z "$report" ] || cat "$report" >>"$output"
 cat "$output"
 if [ "$status" -ne 0 ]; then
     exit "$status"
 fi
-if ! grep -q '^\[  PASSED  \]' "$output" || grep -q '^\[  FAILED  \]' "$output"; then
+if ! grep -q "$summary" "$output" || grep -q "$failure" "$output"; then
     echo "run-under-wine: wine ended with 0, but the test run did not report success" >&2
     exit 1
 fi

@@ -2,7 +2,9 @@
 // own written to disk, and the files that cannot be read.
 //
 // The access-denied case runs this same executable as a helper
-// ("--read FILE"), started through setpriv as nobody.
+// ("--read FILE"), started through setpriv as nobody. Links, pipes, devices
+// and /proc are Linux's; on Windows the folder, the missing files and a file
+// that another program holds open without sharing stand for them.
 
 #include "engine/errors.h"
 #include "services/errorboundary.h"
@@ -19,8 +21,15 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using cellwright::EInOutError;
 using cellwright::EPageError;
@@ -196,7 +205,9 @@ void PageFileTest::unreadableFiles_data()
     QTest::addRow("missing folder") << u"missing/page.html"_qs << u"error: 3 Invalid filename"_qs;
     QTest::addRow("a file on the way")
         << u"page.html/page.html"_qs << u"error: 3 Invalid filename"_qs;
+#ifndef Q_OS_WIN
     QTest::addRow("link to nowhere") << u"dangling.html"_qs << u"error: 2 File not found"_qs;
+#endif
 }
 
 void PageFileTest::unreadableFiles()
@@ -205,11 +216,28 @@ void PageFileTest::unreadableFiles()
     QFETCH(QString, error);
     QTemporaryDir dir;
     writeBytes(dir.filePath(u"page.html"_qs), "<p>");
+#ifndef Q_OS_WIN
     QCOMPARE(::symlink("nowhere.html", QFile::encodeName(dir.filePath(u"dangling.html"_qs))), 0);
+#endif
 
     QCOMPARE(readOrError(dir.filePath(relativeName)), error);
 }
 
+#ifdef Q_OS_WIN
+void PageFileTest::accessDenied()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(u"locked.html"_qs);
+    writeBytes(page, "<p>");
+    // As a program that opened it for itself alone.
+    const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(page.utf16()), GENERIC_READ,
+                                    0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const QString shown = readOrError(page);
+    CloseHandle(held);
+    QCOMPARE(shown, u"error: 32 I/O error 32"_qs);
+}
+#else
 void PageFileTest::accessDenied()
 {
     if (::geteuid() != 0)
@@ -231,6 +259,7 @@ void PageFileTest::accessDenied()
                          QString::fromLocal8Bit(helper.readAllStandardError())));
     QCOMPARE(out, QByteArray("error: 5 File access denied"));
 }
+#endif
 
 void PageFileTest::notAFile_data()
 {
@@ -238,6 +267,7 @@ void PageFileTest::notAFile_data()
     QTest::addColumn<QString>("error");
     QTest::addRow("folder") << u"folder"_qs
                             << u"error: Cannot read 'thing': it is a folder, not a file."_qs;
+#ifndef Q_OS_WIN
     // Nobody writes to it: opened, it would wait for ever.
     QTest::addRow("pipe") << u"pipe"_qs
                           << u"error: Cannot read 'thing': it is a pipe, not a file."_qs;
@@ -246,6 +276,7 @@ void PageFileTest::notAFile_data()
     // Read, it would give bytes for ever.
     QTest::addRow("device") << u"device"_qs
                             << u"error: Cannot read 'zero': it is a device, not a file."_qs;
+#endif
 }
 
 void PageFileTest::notAFile()
@@ -257,7 +288,9 @@ void PageFileTest::notAFile()
     const QByteArray encoded = QFile::encodeName(name);
     if (kind == u"folder") {
         QVERIFY(QDir().mkdir(name));
-    } else if (kind == u"pipe") {
+    }
+#ifndef Q_OS_WIN
+    else if (kind == u"pipe") {
         QCOMPARE(::mkfifo(encoded.constData(), 0600), 0);
     } else if (kind == u"link to pipe") {
         QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(u"fifo"_qs)).constData(), 0600), 0);
@@ -265,6 +298,7 @@ void PageFileTest::notAFile()
     } else {
         name = u"/dev/zero"_qs;
     }
+#endif
 
     QCOMPARE(readOrError(name), error);
 }
@@ -272,8 +306,12 @@ void PageFileTest::notAFile()
 // Files of /proc report a size of 0 and still hold text.
 void PageFileTest::sizeIsOnlyAHint()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no /proc, whose files report a size of 0");
+#else
     const QString text = readOrError(u"/proc/self/status"_qs);
     QVERIFY2(text.startsWith(u"Name:"), qPrintable(text.left(100)));
+#endif
 }
 
 void PageFileTest::largePage()
