@@ -10,7 +10,15 @@ QFont windowFont()
     // Liberation Sans (Arial's widths). A point size would follow the
     // desktop's font resolution while the controls stay in pixels; a pixel
     // size scales with them instead.
-    QFont font(QStringLiteral("Liberation Sans"));
+    QFont font;
+#ifdef Q_OS_WIN
+    // The designs name MS Sans Serif 8 pt (11 pixels at the usual 96 dots an
+    // inch); Windows maps that old bitmap font to Microsoft Sans Serif, its
+    // scalable successor. A Windows without it gets the Linux choice.
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans")});
+#else
+    font.setFamily(QStringLiteral("Liberation Sans"));
+#endif
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
     return font;
