@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Cellwright and runs the whole test suite: first the normal build,
-# then the Windows build under wine (when its toolchain is installed), then
+# then the Windows builds under wine (when their toolchain, and for the window
+# program Qt for Windows, are there), then
 # the same tests under the address and undefined-behaviour sanitizers.
 # Installs what it needs on Debian 12 (as root or through sudo).
 set -euo pipefail
@@ -31,6 +32,14 @@ have_windows_toolchain() {
 if have_windows_toolchain; then
     run_preset windows
     WINEPREFIX="$PWD/build/windows/wineprefix" wineserver --kill || true
+    # The window program for Windows, when Qt for Windows has been built
+    # (cmake/build-qt-windows.sh, about half an hour once; CI builds it).
+    if [[ -e "$(./cmake/build-qt-windows.sh --print)/.cellwright-qt-complete" ]]; then
+        run_preset windows-gui
+        WINEPREFIX="$PWD/build/windows-gui/wineprefix" wineserver --kill || true
+    else
+        echo "=== windows-gui build skipped: run cmake/build-qt-windows.sh to have it ==="
+    fi
     echo "=== windows-i686 build (compiled and linked only) ==="
     cmake --preset windows-i686 >/dev/null
     cmake --build --preset windows-i686 -j "$jobs"
