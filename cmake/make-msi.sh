@@ -33,12 +33,13 @@ case $version in
     ;;
 esac
 
-# What the installer is made of: its sources, the arguments and every
-# deployed file's name, size and time.
+# What the installer is made of: the arguments, its sources and every
+# deployed file's name and contents (not their times: a deploy step may copy
+# the same files anew).
 inputs=$(
     printf '%s\n' "$version" "$home_page"
     cksum "$wxs" "$icon" "$0"
-    cd "$deploy" && find . -type f -printf '%P %s %T@\n' | LC_ALL=C sort
+    cd "$deploy" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 cksum
 )
 if [ -f "$output" ] && [ -f "$output.inputs" ] &&
     [ "$inputs" = "$(cat "$output.inputs")" ]; then
