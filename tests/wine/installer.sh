@@ -27,6 +27,10 @@ if [ $# -ne 6 ]; then
     echo "usage: installer.sh install-remove|upgrade WORK-DIR MSI VERSION DEPLOY-DIR HOME-PAGE" >&2
     exit 64
 fi
+if [ ! -f "$3" ]; then
+    echo "installer.sh: no installer at $3: build the msi target first" >&2
+    exit 1
+fi
 scenario=$1
 work=$2
 msi=$(realpath "$3")
