@@ -56,7 +56,9 @@ ln -s "$deploy" "$work/deploy"
 cp "$icon" "$work/cellwright.ico"
 cd "$work"
 
+# wixl-heat writes the names into the XML as they come.
 find deploy/ -type f | LC_ALL=C sort | grep -vx 'deploy/cellwright.exe' |
+    sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g' |
     wixl-heat --prefix deploy/ --directory-ref INSTALLDIR --component-group DeployedFiles \
               --var var.DeployDir --win64 >deployed-files.wxs
 
@@ -73,10 +75,10 @@ wixl --arch x64 \
      --define DeployDir=deploy \
      --define IconFile=cellwright.ico \
      --define Win64=yes \
-     --output installer.msi "$wxs" deployed-files.wxs 2>wixl.err
-if [ -s wixl.err ]; then
+     --output installer.msi "$wxs" deployed-files.wxs 2>wixl.err || status=$?
+if [ "${status:-0}" -ne 0 ] || [ -s wixl.err ]; then
     cat wixl.err >&2
-    echo "make-msi: wixl did not understand all of $wxs" >&2
+    echo "make-msi: wixl failed or did not understand all of $wxs" >&2
     exit 1
 fi
 mv installer.msi "$output"
