@@ -46,4 +46,7 @@ function(cellwright_add_installer_test name scenario)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 LABELS installer)
 endfunction()
 cellwright_add_installer_test(wine.InstallerInstallRemove install-remove)
+# It starts the window program on an X server of its own, as the other
+# tests of the window program do, one at a time.
+set_tests_properties(wine.InstallerInstallRemove PROPERTIES RUN_SERIAL TRUE)
 cellwright_add_installer_test(wine.InstallerUpgrade upgrade)

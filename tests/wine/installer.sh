@@ -7,8 +7,10 @@
 #
 # install-remove: the installation puts the deploy folder into Program
 # Files\Cellwright, a shortcut into the Start menu and one entry into Apps &
-# features; the installed programs run; installing again leaves one entry;
-# uninstalling removes all of it and keeps the settings in the registry.
+# features; the installed converter converts, and the installed window
+# program passes tests/wine/window-smoke.sh (a bash script, given the prefix
+# and the program); installing again leaves one entry; uninstalling removes
+# all of it and keeps the settings in the registry.
 #
 # upgrade: the same version built again, and then a later one, each replace
 # what is installed; the earlier one then refuses to install over the later.
@@ -204,10 +206,10 @@ expect_window_program_runs() {
         return
     fi
     check "the installed cellwright.exe starts, converts, copies and exits with 0" \
-        sh "$smoke" "$WINEPREFIX" "$install_dir/cellwright.exe"
+        bash "$smoke" "$WINEPREFIX" "$install_dir/cellwright.exe"
 }
 
-# Settings that a user and an administrator saved before the installation.
+# Settings that a user and an administrator saved.
 settings_keys='HKCU\SOFTWARE\Vardholm\Cellwright HKLM\SOFTWARE\Vardholm\Cellwright'
 save_settings() {
     for key in $settings_keys; do
@@ -223,8 +225,6 @@ expect_settings_kept() {
 }
 
 install_remove() {
-    save_settings
-
     echo "Installing $(basename "$msi")"
     check "msiexec /i ends with 0" msiexec /i "$msi"
     expect_installed_files
@@ -233,6 +233,8 @@ install_remove() {
     expect_entry_details
     expect_converter_converts
     expect_window_program_runs
+    # After the program's run, which saves its own.
+    save_settings
 
     echo "Installing it again"
     check "msiexec /i ends with 0" msiexec /i "$msi"
