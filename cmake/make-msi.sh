@@ -68,6 +68,7 @@ next_version=$(echo "$version" | awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }'
 
 # wixl warns and goes on when it meets what it does not know (an attribute,
 # a kind of shortcut): the installer would then lack it, so that is an error.
+status=0
 wixl --arch x64 \
      --define Version="$version" \
      --define UpgradeBelow="$next_version" \
@@ -76,7 +77,7 @@ wixl --arch x64 \
      --define IconFile=cellwright.ico \
      --define Win64=yes \
      --output installer.msi "$wxs" deployed-files.wxs 2>wixl.err || status=$?
-if [ "${status:-0}" -ne 0 ] || [ -s wixl.err ]; then
+if [ "$status" -ne 0 ] || [ -s wixl.err ]; then
     cat wixl.err >&2
     echo "make-msi: wixl failed or did not understand all of $wxs" >&2
     exit 1

@@ -16,8 +16,8 @@
 # what is installed; the earlier one then refuses to install over the later.
 # The other installers are made here from DEPLOY-DIR by cmake/make-msi.sh.
 #
-# WORK-DIR holds the prefix and the installers made here; it is kept after a
-# run for a look at what failed. msiexec may end with 0 when something failed
+# WORK-DIR holds the prefix (some 700 MB) and the installers made here; it is
+# removed after a run that passed and kept for a look at one that failed. msiexec may end with 0 when something failed
 # (and wine too), so each step counts by what it left behind.
 #
 # Exit status: 0 when every check passed, 1 when one failed, 77 when every
@@ -290,9 +290,11 @@ upgrade) upgrade ;;
 esac
 
 if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
+    echo "$failures check(s) failed; the prefix is kept in $WINEPREFIX"
     exit 1
 fi
+wineserver -k 2>/dev/null || true
+rm -rf "$work"
 if [ "$smoke_skipped" = true ]; then
     echo "Every check passed; the window program was not started"
     exit 77
