@@ -16,11 +16,13 @@ packages=(
     dpkg-dev file
 )
 # --windows: also the MinGW-w64 cross compilers, GoogleTest's sources and
-# wine, for the Windows build and its tests (test.sh runs them when present).
+# wine, for the Windows build and its tests (test.sh runs them when present),
+# and wixl, which makes the Windows installer.
 windows_packages=(
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
     googletest
     wine wine64
+    wixl
 )
 for argument in "$@"; do
     if [[ "$argument" == --windows ]]; then
