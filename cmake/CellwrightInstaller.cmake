@@ -20,7 +20,6 @@ if(NOT CELLWRIGHT_WIXL OR NOT CELLWRIGHT_WIXL_HEAT)
     return()
 endif()
 
-set(CELLWRIGHT_DEPLOY_DIR ${CMAKE_BINARY_DIR}/deploy/Cellwright)
 set(CELLWRIGHT_MSI ${CMAKE_BINARY_DIR}/Cellwright-${PROJECT_VERSION}-x64.msi)
 # Always run: the script knows the deployed files and does nothing when the
 # installer was made from the same ones.
