@@ -32,14 +32,22 @@ flock "$prefix/.lock" sh -c '
     wineboot --init >/dev/null 2>&1
     wineserver --wait
     touch "$WINEPREFIX/.cellwright-ready"'
-# Qt programs of the tests draw offscreen, as on Linux. Wine keeps every QT_
-# variable of the Unix environment from Windows programs, so the prefix's own
-# environment (HKCU\Environment) carries it.
+# Qt programs of the tests draw offscreen, as on Linux, with Liberation Sans
+# as the one font (the offscreen platform reads font files from a folder, Qt
+# ships none, and a sans serif must stand for every family asked for). Wine
+# keeps every QT_ variable of the Unix environment from Windows programs, so
+# the prefix's own environment (HKCU\Environment) carries them.
+fonts=$prefix/fonts
+export CELLWRIGHT_FONT_FOLDER="Z:$(printf '%s' "$fonts" | tr / '\\')"
 flock "$prefix/.lock" sh -c '
-    [ -e "$WINEPREFIX/.cellwright-offscreen" ] && exit 0
+    [ -e "$WINEPREFIX/.cellwright-environment" ] && exit 0
+    mkdir -p "$WINEPREFIX/fonts"
+    cp /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf "$WINEPREFIX/fonts/"
     wine reg add "HKCU\\Environment" /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
+    wine reg add "HKCU\\Environment" /v QT_QPA_FONTDIR /t REG_SZ \
+        /d "$CELLWRIGHT_FONT_FOLDER" /f >/dev/null 2>&1
     wineserver --wait
-    touch "$WINEPREFIX/.cellwright-offscreen"'
+    touch "$WINEPREFIX/.cellwright-environment"'
 
 # A server that outlives each program by half a minute, as wine takes
 # seconds to start from cold: longer than CTest gives a test executable to

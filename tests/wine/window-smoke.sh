@@ -34,7 +34,13 @@ start_openbox
 # machine has its own sans serif fonts, a new prefix has none that Qt finds:
 # Liberation Sans stands in.
 mkdir -p "$prefix"
-wineserver -k 2>/dev/null || true
+# Ends the prefix's server and waits until it is gone, its registry saved: a
+# program started meanwhile would meet a server still going down.
+stop_wineserver() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}
+stop_wineserver
 if [[ ! -e "$prefix/.cellwright-smoke-ready" ]]; then
     wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
     wineserver --wait
@@ -52,7 +58,7 @@ done
 key='HKLM\SOFTWARE\Vardholm\Cellwright'
 wine reg delete "$key" /f >/dev/null 2>&1 || true
 end_wine() {
-    wineserver -k 2>/dev/null || true
+    stop_wineserver
     end_session
 }
 trap end_wine EXIT
