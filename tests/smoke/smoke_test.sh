@@ -46,12 +46,6 @@ cmp -s "$work/output.txt" "$work/expected.txt" ||
 # Copy: every row followed by CR LF on the CLIPBOARD selection, which another
 # program reads while Cellwright runs; then the confirmation, closed with
 # Enter. Copy sits 8 pixels from the client area's left edge.
-other_window() {
-    xdotool search --onlyvisible --name '^Cellwright$' | grep -vx "$window" | head -n 1
-}
-has_other_window() {
-    [[ -n "$(other_window)" ]]
-}
 xdotool windowfocus --sync "$window"
 xdotool mousemove $((X + 8 + 37)) $((Y + HEIGHT - 4 - 12)) click 1
 wait_for 10 has_other_window || fail "Copy showed no confirmation"
@@ -59,25 +53,13 @@ xclip -o -selection clipboard >"$work/copied.txt" || fail "Copy put nothing on t
 printf 'Name;Age;\r\nAnn;34;\r\n' >"$work/expected-copy.txt"
 cmp -s "$work/copied.txt" "$work/expected-copy.txt" ||
     fail "copied: $(od -c "$work/copied.txt" | head -n 5)"
-xdotool windowfocus --sync "$(other_window)"
-xdotool key Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Cellwright$' | grep -vxq '$window'" ||
-    fail "the confirmation did not close"
+close_message_box
 program_running || fail "the program ended after Copy"
 
 # Help, About and Options, Settings... once each through the real menus,
 # each closed again from the keyboard: Esc puts the help window away, Enter
 # presses the default OK button of the about box and of the settings dialog
 # (which keeps the semicolon checked at its filling).
-visible_window() {
-    xdotool search --onlyvisible --name "$1" | head -n 1
-}
-is_open() {
-    [[ -n "$(visible_window "$1")" ]]
-}
-is_closed() {
-    ! is_open "$1"
-}
 # Usage: open_and_close MENU_KEY ITEM_KEY TITLE_PATTERN CLOSE_KEY MIN_WIDTH WHAT
 open_and_close() {
     local menu_key=$1 item_key=$2 title=$3 close_key=$4 min_width=$5 what=$6

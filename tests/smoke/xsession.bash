@@ -34,6 +34,41 @@ wait_for() {
     done
 }
 
+# Finds the program's main window: sets window.
+find_main_window() {
+    window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
+    [[ -n "$window" ]]
+}
+
+# The first visible window whose title matches the pattern $1; whether one is
+# open or closed.
+visible_window() {
+    xdotool search --onlyvisible --name "$1" | head -n 1
+}
+is_open() {
+    [[ -n "$(visible_window "$1")" ]]
+}
+is_closed() {
+    ! is_open "$1"
+}
+
+# A window titled Cellwright other than the main window ($window): one of
+# the program's message boxes.
+other_window() {
+    xdotool search --onlyvisible --name '^Cellwright$' | grep -vx "$window" | head -n 1
+}
+has_other_window() {
+    [[ -n "$(other_window)" ]]
+}
+
+# Closes that message box with Enter and waits until it is gone.
+close_message_box() {
+    xdotool windowfocus --sync "$(other_window)"
+    xdotool key Return
+    wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Cellwright$' | grep -vxq '$window'" ||
+        fail "the message box did not close"
+}
+
 # Usage: start_xvfb SCREEN [XVFB_ARGUMENT...], SCREEN as WIDTHxHEIGHTxDEPTH.
 # Sets DISPLAY.
 start_xvfb() {
@@ -63,10 +98,6 @@ start_program() {
     program_pid=$!
     started+=("$program_pid")
     window=""
-    find_main_window() {
-        window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
-        [[ -n "$window" ]]
-    }
     wait_for 30 find_main_window ||
         fail "the window did not appear on $DISPLAY: $(cat "$work/program.log")"
     find_main_window

@@ -70,10 +70,6 @@ program_running() {
     kill -0 "$program_pid" 2>/dev/null
 }
 window=""
-find_main_window() {
-    window=$(xdotool search --onlyvisible --name '^Cellwright$' | head -n 1)
-    [[ -n "$window" ]]
-}
 # Wine starts its own services first, in a new prefix for many seconds.
 wait_for 90 find_main_window ||
     fail "the window did not appear on $DISPLAY: $(cat "$work/program.log")"
@@ -104,12 +100,6 @@ xdotool mousemove $((X + WIDTH - 8 - 37)) $((Y + HEIGHT - 4 - 12)) click 1
 sleep 1
 shot ""
 
-other_window() {
-    xdotool search --onlyvisible --name '^Cellwright$' | grep -vx "$window" | head -n 1
-}
-has_other_window() {
-    [[ -n "$(other_window)" ]]
-}
 xdotool mousemove $((X + 8 + 37)) $((Y + HEIGHT - 4 - 12)) click 1
 wait_for 20 has_other_window || fail "Copy showed no confirmation: $(cat "$work/program.log")"
 if [[ -n "$reader" ]]; then
@@ -123,21 +113,9 @@ else
 fi
 cmp -s "$work/copied.txt" "$work/expected-copy.txt" ||
     fail "copied: $(od -c "$work/copied.txt" | head -n 5)"
-xdotool windowfocus --sync "$(other_window)"
-xdotool key Return
-wait_for 10 bash -c "! xdotool search --onlyvisible --name '^Cellwright$' | grep -vxq '$window'" ||
-    fail "the confirmation did not close"
+close_message_box
 program_running || fail "the program ended after Copy"
 
-visible_window() {
-    xdotool search --onlyvisible --name "$1" | head -n 1
-}
-is_open() {
-    [[ -n "$(visible_window "$1")" ]]
-}
-is_closed() {
-    ! is_open "$1"
-}
 # Usage: open_and_close MENU_KEY ITEM_KEY TITLE_PATTERN CLOSE_KEY WHAT
 open_and_close() {
     local menu_key=$1 item_key=$2 title=$3 close_key=$4 what=$5
