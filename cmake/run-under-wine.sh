@@ -26,28 +26,23 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 
 # Tests start in parallel; the first one makes the prefix, the others wait.
-mkdir -p "$prefix"
-flock "$prefix/.lock" sh -c '
-    [ -e "$WINEPREFIX/.cellwright-ready" ] && exit 0
-    wineboot --init >/dev/null 2>&1
-    wineserver --wait
-    touch "$WINEPREFIX/.cellwright-ready"'
 # Qt programs of the tests draw offscreen, as on Linux, with Liberation Sans
 # as the one font (the offscreen platform reads font files from a folder, Qt
 # ships none, and a sans serif must stand for every family asked for). Wine
 # keeps every QT_ variable of the Unix environment from Windows programs, so
 # the prefix's own environment (HKCU\Environment) carries them.
-fonts=$prefix/fonts
-export CELLWRIGHT_FONT_FOLDER="Z:$(printf '%s' "$fonts" | tr / '\\')"
+mkdir -p "$prefix"
+export CELLWRIGHT_FONT_FOLDER="Z:$(printf '%s' "$prefix/fonts" | tr / '\\')"
 flock "$prefix/.lock" sh -c '
-    [ -e "$WINEPREFIX/.cellwright-environment" ] && exit 0
+    [ -e "$WINEPREFIX/.cellwright-ready" ] && exit 0
+    wineboot --init >/dev/null 2>&1
     mkdir -p "$WINEPREFIX/fonts"
     cp /usr/share/fonts/truetype/liberation2/LiberationSans-*.ttf "$WINEPREFIX/fonts/"
     wine reg add "HKCU\\Environment" /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
     wine reg add "HKCU\\Environment" /v QT_QPA_FONTDIR /t REG_SZ \
         /d "$CELLWRIGHT_FONT_FOLDER" /f >/dev/null 2>&1
     wineserver --wait
-    touch "$WINEPREFIX/.cellwright-environment"'
+    touch "$WINEPREFIX/.cellwright-ready"'
 
 # A server that outlives each program by half a minute, as wine takes
 # seconds to start from cold: longer than CTest gives a test executable to

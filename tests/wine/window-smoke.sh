@@ -88,9 +88,12 @@ shot() {
 }
 
 # The table on the X clipboard; the focus is in the input area at start.
-printf '<table>\n<tr><td>Name</td><td>Age</td></tr>\n<tr><td>Ann</td><td>34</td></tr>\n</table>\n' |
-    xclip -selection clipboard -i
-started+=("$(pgrep -n xclip || true)")
+# xclip serves it in the foreground (-quiet) until Copy takes the clipboard.
+printf '<table>\n<tr><td>Name</td><td>Age</td></tr>\n<tr><td>Ann</td><td>34</td></tr>\n</table>\n' \
+    >"$work/table.html"
+xclip -quiet -selection clipboard -i "$work/table.html" >/dev/null 2>&1 &
+started+=($!)
+wait_for 10 xclip -o -selection clipboard || fail "xclip does not hold the table"
 xdotool key ctrl+v
 sleep 1
 
