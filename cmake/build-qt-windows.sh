@@ -88,10 +88,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 EOF
 
+# With ccache installed, a build that was cut short (a session or a CI run
+# that ended) is taken up again from the cache instead of from nothing.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 build_dir="$work/build"
 rm -rf "$build_dir"
 mkdir -p "$build_dir"
-cmake -S "$source_dir" -B "$build_dir" -G Ninja \
+cmake -S "$source_dir" -B "$build_dir" -G Ninja "${launcher[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
