@@ -6,6 +6,7 @@
 #include "services/pagedecoding.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // it can be, else windows-1252, which keeps one character a byte.
         if (declared.isEmpty() && !bytes.startsWith("\xEF\xBB\xBF") &&
             !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
-            QStringDecoder utf8(QStringDecoder::Utf8);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString asUtf8 = utf8(bytes);
             if (text != (utf8.hasError() ? decodeWindows1252(bytes) : asUtf8))
                 std::abort();
