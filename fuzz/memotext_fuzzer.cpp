@@ -20,7 +20,7 @@ constexpr char16_t kAlphabet[] = {u'a',   u'\n',  u'\r', u'>', u' ',   u'<', 0xD
                                   0xDC00, 0x0301, u'\t', u'x', 0xD800, u'.', u'b',   0x00E9};
 
 // Each edit lays the whole text out afresh: keep that quick.
-constexpr qsizetype kMostText = 200'000;
+constexpr qsizetype kMostText = 20'000;
 
 bool sameRows(const MemoText &edited)
 {
