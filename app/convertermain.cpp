@@ -96,6 +96,18 @@ void reportError(const std::string &message)
     std::cerr << kProgram << ": " << message << '\n';
 }
 
+// The help and the version are the output of their run: a full disk or a
+// closed standard output fails them as it fails the lines.
+bool helpReachedOutput()
+{
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    reportError(std::string("cannot write to standard output: ") +
+                std::strerror(errno != 0 ? errno : EIO));
+    return false;
+}
+
 // The command line as the parser takes it (last argument first). The parser
 // takes "--delimiter=" with nothing after the equals sign for an option
 // still waiting for its value, and would take the next argument for it;
@@ -152,8 +164,11 @@ int main(int argc, char **argv)
     try {
         app.parse(argumentsForParser(argc, argv));
     } catch (const CLI::ParseError &error) {
-        // --help and --version end here too, with 0.
-        return app.exit(error) == 0 ? Done : UsageError;
+        // --help and --version end here too, with 0 once their text is out.
+        errno = 0; // the help's own write may fail and say why
+        if (app.exit(error) != 0)
+            return UsageError;
+        return helpReachedOutput() ? Done : OutputFailed;
     }
 
     if (tab)

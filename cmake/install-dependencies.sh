@@ -24,9 +24,14 @@ windows_packages=(
     wine wine64
     wixl
 )
+# --fuzz: clang with its fuzzer and sanitizer libraries, for the fuzzers
+# (-DCELLWRIGHT_BUILD_FUZZER=ON; the normal build and tests need neither).
+fuzz_packages=(clang libclang-rt-14-dev)
 for argument in "$@"; do
     if [[ "$argument" == --windows ]]; then
         packages+=("${windows_packages[@]}")
+    elif [[ "$argument" == --fuzz ]]; then
+        packages+=("${fuzz_packages[@]}")
     else
         packages+=("$argument")
     fi

@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include <array>
@@ -19,9 +20,28 @@ constexpr qsizetype kDeclarationWindow = 1024;
 constexpr QStringDecoder::Flags kDecoderFlags =
     QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
 
+// A label a page may give its character set, and the encoding it names.
+struct EncodingLabel
+{
+    std::string_view label;
+    std::string_view name;
+};
+
+constexpr EncodingLabel kEncodingLabels[] = {
+#include "encodinglabels.inc"
+};
+
+constexpr std::string_view kUtf8 = "UTF-8";
+constexpr std::string_view kWindows1252 = "windows-1252";
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 char asciiLower(char c)
@@ -47,183 +67,290 @@ qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
     return pos;
 }
 
-// An attribute's value after its "=": quoted with " or ', or up to a blank
-// or the tag's end. Nothing when the text ends before the value does.
-std::optional<QByteArray> readAttributeValue(QByteArrayView text, qsizetype &pos)
+std::string_view view(QByteArrayView bytes)
 {
-    if (pos >= text.size())
-        return std::nullopt;
-    const char quote = text[pos];
-    if (quote == '"' || quote == '\'') {
-        const qsizetype end = text.indexOf(quote, pos + 1);
-        if (end < 0)
-            return std::nullopt;
-        QByteArray value = text.sliced(pos + 1, end - pos - 1).toByteArray();
-        pos = end + 1;
-        return value;
-    }
-    const qsizetype start = pos;
-    while (pos < text.size() && !isBlank(text[pos]) && text[pos] != '>')
-        ++pos;
-    if (pos >= text.size())
-        return std::nullopt;
-    return text.sliced(start, pos - start).toByteArray();
+    return {bytes.data(), std::size_t(bytes.size())};
 }
+
+// The encoding a label names, blanks around it and case aside; nothing for
+// a label browsers do not know.
+const EncodingLabel *encodingForLabel(QByteArrayView label)
+{
+    qsizetype start = 0;
+    qsizetype end = label.size();
+    while (start < end && isBlank(label[start]))
+        ++start;
+    while (end > start && isBlank(label[end - 1]))
+        --end;
+    QByteArray lower;
+    for (qsizetype i = start; i < end; ++i)
+        lower += asciiLower(label[i]);
+    for (const EncodingLabel &entry : kEncodingLabels) {
+        if (entry.label == view(lower))
+            return &entry;
+    }
+    return nullptr;
+}
+
+const EncodingLabel *labelOf(std::string_view name)
+{
+    for (const EncodingLabel &entry : kEncodingLabels) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// What a page could not have been written in and still have its
+// declaration read byte by byte: UTF-16 means UTF-8, and x-user-defined,
+// which only ever stood for "bytes as they are", windows-1252.
+const EncodingLabel *asReadable(const EncodingLabel *encoding)
+{
+    if (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE")
+        return labelOf(kUtf8);
+    if (encoding->name == "x-user-defined")
+        return labelOf(kWindows1252);
+    return encoding;
+}
+
+// How a step of the search ended. The search stops wherever it runs out of
+// bytes: a declaration cut off at the window's end says nothing reliable.
+enum class Step
+{
+    Found,
+    NoMore,
+    RanOut
+};
 
 struct Attribute
 {
-    QByteArray name; // in small letters
+    QByteArray name; // in small letters, as the value
     QByteArray value;
 };
 
-enum class TagStep
+// Reads the next attribute of a tag; NoMore at the tag's ">". The position
+// is left on the byte that ended the attribute, or past its closing quote.
+Step readAttribute(QByteArrayView text, qsizetype &pos, Attribute &attribute)
 {
-    Attribute,
-    TagEnd,
-    WindowEnd
-};
-
-// Reads the next attribute of a tag, or its closing ">".
-TagStep readAttribute(QByteArrayView text, qsizetype &pos, Attribute &attribute)
-{
-    while (pos < text.size() && (isBlank(text[pos]) || text[pos] == '/'))
+    const qsizetype size = text.size();
+    while (pos < size && (isBlank(text[pos]) || text[pos] == '/'))
         ++pos;
-    if (pos >= text.size())
-        return TagStep::WindowEnd;
-    if (text[pos] == '>') {
-        ++pos;
-        return TagStep::TagEnd;
-    }
+    if (pos >= size)
+        return Step::RanOut;
+    if (text[pos] == '>')
+        return Step::NoMore;
     attribute = {};
-    while (pos < text.size() && !isBlank(text[pos]) && text[pos] != '/' && text[pos] != '>' &&
-           (text[pos] != '=' || attribute.name.isEmpty())) {
-        attribute.name += asciiLower(text[pos]);
-        ++pos;
+    for (;; ++pos) {
+        if (pos >= size)
+            return Step::RanOut;
+        const char c = text[pos];
+        if ((c == '=' && !attribute.name.isEmpty()) || isBlank(c))
+            break;
+        if (c == '/' || c == '>')
+            return Step::Found;
+        attribute.name += asciiLower(c);
     }
     pos = skipBlanks(text, pos);
-    if (pos >= text.size())
-        return TagStep::WindowEnd;
+    if (pos >= size)
+        return Step::RanOut;
     if (text[pos] != '=')
-        return TagStep::Attribute;
+        return Step::Found;
     pos = skipBlanks(text, pos + 1);
-    std::optional<QByteArray> value = readAttributeValue(text, pos);
-    if (!value)
-        return TagStep::WindowEnd;
-    attribute.value = std::move(*value);
-    return TagStep::Attribute;
+    if (pos >= size)
+        return Step::RanOut;
+    const char first = text[pos];
+    if (first == '"' || first == '\'') {
+        for (++pos; pos < size && text[pos] != first; ++pos)
+            attribute.value += asciiLower(text[pos]);
+        if (pos >= size)
+            return Step::RanOut;
+        ++pos;
+        return Step::Found;
+    }
+    if (first == '>')
+        return Step::Found;
+    for (; pos < size && !isBlank(text[pos]) && text[pos] != '>'; ++pos)
+        attribute.value += asciiLower(text[pos]);
+    return pos < size ? Step::Found : Step::RanOut;
 }
 
-// The charset part of a Content-Type value ("text/html; charset=utf-8").
-QByteArray charsetOfContentType(QByteArrayView content)
+// The encoding a Content-Type value names ("text/html; charset=utf-8"): the
+// first "charset" followed by "=", its value quoted, or up to a blank or
+// ";". Nothing for a value without one, or with an unclosed quote.
+const EncodingLabel *encodingOfContent(QByteArrayView content)
 {
     qsizetype pos = 0;
     for (;;) {
         while (pos < content.size() && !startsWithNoCase(content, pos, "charset"))
             ++pos;
         if (pos >= content.size())
-            return {};
+            return nullptr;
         pos = skipBlanks(content, pos + 7);
         if (pos < content.size() && content[pos] == '=')
             break;
     }
     pos = skipBlanks(content, pos + 1);
     if (pos >= content.size())
-        return {};
+        return nullptr;
     const char quote = content[pos];
     if (quote == '"' || quote == '\'') {
         const qsizetype end = content.indexOf(quote, pos + 1);
-        return end < 0 ? QByteArray() : content.sliced(pos + 1, end - pos - 1).toByteArray();
+        return end < 0 ? nullptr : encodingForLabel(content.sliced(pos + 1, end - pos - 1));
     }
     qsizetype end = pos;
     while (end < content.size() && !isBlank(content[end]) && content[end] != ';')
         ++end;
-    return content.sliced(pos, end - pos).toByteArray();
+    return encodingForLabel(content.sliced(pos, end - pos));
 }
 
-// What a <meta> tag declares; the position is past the tag afterwards.
-// Nothing when the window ends inside the tag: a cut declaration says
-// nothing reliable.
-std::optional<QByteArray> metaCharset(QByteArrayView text, qsizetype &pos)
+// What a <meta> tag declares, read from just past "<meta". The first of
+// each attribute name counts; a charset attribute beats a content one, and
+// a content one counts only beside http-equiv="Content-Type".
+Step readMeta(QByteArrayView text, qsizetype &pos, const EncodingLabel *&declared)
 {
-    QByteArray charset;
-    QByteArray content;
-    bool seenCharset = false;
-    bool seenHttpEquiv = false;
-    bool seenContent = false;
+    QList<QByteArray> seen;
     bool isContentType = false;
+    std::optional<bool> needsContentType;         // unset: nothing declared
+    std::optional<const EncodingLabel *> charset; // nullptr: an unknown label
     Attribute attribute;
-    TagStep step;
-    // The first attribute of a name counts, as in a browser.
-    while ((step = readAttribute(text, pos, attribute)) == TagStep::Attribute) {
-        if (attribute.name == "charset" && !seenCharset) {
-            seenCharset = true;
-            charset = attribute.value;
-        } else if (attribute.name == "http-equiv" && !seenHttpEquiv) {
-            seenHttpEquiv = true;
-            isContentType = attribute.value.trimmed().toLower() == "content-type";
-        } else if (attribute.name == "content" && !seenContent) {
-            seenContent = true;
-            content = attribute.value;
+    Step step;
+    while ((step = readAttribute(text, pos, attribute)) == Step::Found) {
+        if (seen.contains(attribute.name))
+            continue;
+        seen.append(attribute.name);
+        if (attribute.name == "http-equiv") {
+            isContentType = isContentType || attribute.value == "content-type";
+        } else if (attribute.name == "content") {
+            const EncodingLabel *encoding = encodingOfContent(attribute.value);
+            if (encoding && !charset) {
+                charset = encoding;
+                needsContentType = true;
+            }
+        } else if (attribute.name == "charset") {
+            charset = encodingForLabel(attribute.value);
+            needsContentType = false;
         }
     }
-    if (step == TagStep::WindowEnd)
-        return std::nullopt;
-    if (!seenCharset && isContentType)
-        charset = charsetOfContentType(content);
-    return charset.trimmed();
+    if (step == Step::RanOut)
+        return Step::RanOut;
+    if (!needsContentType || (*needsContentType && !isContentType) || !charset || !*charset)
+        return Step::NoMore;
+    declared = asReadable(*charset);
+    return Step::Found;
 }
 
-// Names as browsers compare them: case, "-" and "_" ignored.
-QByteArray comparableName(QByteArrayView name)
+// A page starting with an XML declaration may name its encoding there
+// instead (<?xml version="1.0" encoding="ISO-8859-1"?>).
+const EncodingLabel *xmlDeclared(QByteArrayView text)
 {
-    QByteArray comparable;
-    for (const char c : name) {
-        if (c != '-' && c != '_')
-            comparable += asciiLower(c);
+    if (!text.startsWith("<?xml"))
+        return nullptr;
+    const qsizetype end = text.indexOf('>');
+    if (end < 0)
+        return nullptr;
+    const QByteArrayView declaration = text.first(end);
+    qsizetype pos = declaration.indexOf("encoding");
+    if (pos < 0)
+        return nullptr;
+    const auto skipControls = [&declaration](qsizetype at) {
+        while (at < declaration.size() && static_cast<unsigned char>(declaration[at]) <= 0x20)
+            ++at;
+        return at;
+    };
+    pos = skipControls(pos + 8);
+    if (pos >= declaration.size() || declaration[pos] != '=')
+        return nullptr;
+    pos = skipControls(pos + 1);
+    if (pos >= declaration.size() || (declaration[pos] != '"' && declaration[pos] != '\''))
+        return nullptr;
+    const qsizetype close = declaration.indexOf(declaration[pos], pos + 1);
+    if (close < 0)
+        return nullptr;
+    const QByteArrayView label = declaration.sliced(pos + 1, close - pos - 1);
+    for (const char c : label) {
+        if (static_cast<unsigned char>(c) <= 0x20)
+            return nullptr;
     }
-    return comparable;
+    const EncodingLabel *encoding = encodingForLabel(label);
+    return encoding ? asReadable(encoding) : nullptr;
 }
 
-// The names browsers read as windows-1252: a page that says ISO-8859-1 or
-// US-ASCII almost always holds its typographic quotes at 0x91 to 0x94.
-bool namesWindows1252(QByteArrayView comparable)
+// The search for a declaration, as browsers make it: byte by byte through
+// the window, passing over comments, other tags with their attributes
+// (a "<meta" inside an attribute value declares nothing), "</...>",
+// "<!...>" and "<?...>".
+const EncodingLabel *findDeclaration(QByteArrayView text)
 {
-    static constexpr std::array<std::string_view, 11> names = {
-        "windows1252", "cp1252", "xcp1252", "iso88591", "iso885911987", "latin1",
-        "l1",          "ibm819", "cp819",   "usascii",  "ascii"};
-    for (const std::string_view name : names) {
-        if (comparable == QByteArrayView(name.data(), qsizetype(name.size())))
-            return true;
+    // A page in UTF-16 without a byte order mark still shows its XML
+    // declaration's first letters.
+    if (text.startsWith(QByteArrayView("<\0?\0x\0", 6)))
+        return labelOf("UTF-16LE");
+    if (text.startsWith(QByteArrayView("\0<\0?\0x", 6)))
+        return labelOf("UTF-16BE");
+
+    const qsizetype size = text.size();
+    for (qsizetype pos = 0; pos < size; ++pos) {
+        if (text[pos] != '<')
+            continue;
+        if (text.sliced(pos).startsWith("<!--")) {
+            // "<!-->" ends where it starts: the dashes may be the opening's.
+            const qsizetype close = text.indexOf("-->", pos + 2);
+            if (close < 0)
+                break;
+            pos = close + 2;
+            continue;
+        }
+        if (startsWithNoCase(text, pos, "<meta") && pos + 5 < size &&
+            (isBlank(text[pos + 5]) || text[pos + 5] == '/')) {
+            pos += 5;
+            const EncodingLabel *declared = nullptr;
+            const Step step = readMeta(text, pos, declared);
+            if (step == Step::RanOut)
+                break;
+            if (step == Step::Found)
+                return declared;
+            continue;
+        }
+        const qsizetype nameAt = pos + 1 < size && text[pos + 1] == '/' ? pos + 2 : pos + 1;
+        if (nameAt < size && isAsciiLetter(text[nameAt])) {
+            while (pos < size && !isBlank(text[pos]) && text[pos] != '>')
+                ++pos;
+            Attribute attribute;
+            Step step;
+            while ((step = readAttribute(text, pos, attribute)) == Step::Found) {
+            }
+            if (step == Step::RanOut)
+                break;
+            continue;
+        }
+        if (pos + 1 < size &&
+            (text[pos + 1] == '!' || text[pos + 1] == '/' || text[pos + 1] == '?')) {
+            const qsizetype close = text.indexOf('>', pos + 1);
+            if (close < 0)
+                break;
+            pos = close;
+        }
     }
-    return false;
+    return xmlDeclared(text);
 }
 
-QString decodeWith(QStringDecoder decoder, QByteArrayView bytes)
+// The text in an encoding the table names.
+QString decodeAs(const EncodingLabel &encoding, QByteArrayView bytes, QStringView pageName)
 {
-    return decoder(bytes);
-}
-
-// The text by the declared character set; nothing when the declaration is
-// to be passed over.
-std::optional<QString> decodeAsDeclared(QByteArrayView bytes, const QByteArray &declared,
-                                        QStringView pageName)
-{
-    const QByteArray comparable = comparableName(declared);
-    if (namesWindows1252(comparable))
+    if (encoding.name == kWindows1252)
         return decodeWindows1252(bytes);
-    // Only a page in an ASCII-compatible character set could have been
-    // read this far; "unicode" is what some editors write for UTF-16.
-    if (comparable.startsWith("utf16") || comparable == "unicode")
-        return std::nullopt;
-    QStringDecoder decoder(declared.constData(), kDecoderFlags);
-    if (!decoder.isValid() || declared.contains('\0')) {
+    // Browsers decode pages labelled GBK with the decoder of its superset.
+    const std::string_view name = encoding.name == "GBK" ? "GB18030" : encoding.name;
+    // "replacement" names no decoder: browsers show such a page (ISO-2022-KR,
+    // HZ-GB-2312, ...) as a single replacement character, which would lose
+    // it whole.
+    QStringDecoder decoder(QByteArray(name.data(), qsizetype(name.size())).constData(),
+                           kDecoderFlags);
+    if (!decoder.isValid()) {
         const QByteArray page = pageName.toUtf8();
-        const QByteArray charset = QString::fromLatin1(declared).toUtf8();
-        throw EPageError::unknownCharacterSet(
-            std::string_view(page.constData(), page.size()),
-            std::string_view(charset.constData(), charset.size()));
+        throw EPageError::unknownCharacterSet(view(page), encoding.label);
     }
-    return decodeWith(std::move(decoder), bytes);
+    return decoder(bytes);
 }
 
 } // namespace
@@ -245,52 +372,33 @@ QString decodeWindows1252(QByteArrayView bytes)
 
 QByteArray declaredCharset(QByteArrayView bytes)
 {
-    const QByteArrayView text = bytes.first(qMin(bytes.size(), kDeclarationWindow));
-    qsizetype pos = 0;
-    for (;;) {
-        const qsizetype open = text.indexOf('<', pos);
-        if (open < 0)
-            return {};
-        pos = open + 1;
-        if (text.sliced(open).startsWith("<!--")) {
-            // A declaration in a comment declares nothing.
-            const qsizetype close = text.indexOf("-->", open + 4);
-            if (close < 0)
-                return {};
-            pos = close + 3;
-            continue;
-        }
-        if (!startsWithNoCase(text, open, "<meta") || open + 5 >= text.size() ||
-            !(isBlank(text[open + 5]) || text[open + 5] == '/'))
-            continue;
-        pos = open + 5;
-        const std::optional<QByteArray> charset = metaCharset(text, pos);
-        if (!charset)
-            return {};
-        if (!charset->isEmpty())
-            return *charset;
-    }
+    const EncodingLabel *declared =
+        findDeclaration(bytes.first(qMin(bytes.size(), kDeclarationWindow)));
+    if (!declared)
+        return {};
+    return QByteArray(declared->name.data(), qsizetype(declared->name.size()));
 }
 
 QString decodePage(QByteArrayView bytes, QStringView pageName)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return decodeWith(QStringDecoder(QStringDecoder::Utf8, kDecoderFlags), bytes.sliced(3));
+        return QStringDecoder(QStringDecoder::Utf8, kDecoderFlags)(bytes.sliced(3));
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeWith(QStringDecoder(QStringDecoder::Utf16LE, kDecoderFlags), bytes.sliced(2));
+        return QStringDecoder(QStringDecoder::Utf16LE, kDecoderFlags)(bytes.sliced(2));
     if (bytes.startsWith("\xFE\xFF"))
-        return decodeWith(QStringDecoder(QStringDecoder::Utf16BE, kDecoderFlags), bytes.sliced(2));
+        return QStringDecoder(QStringDecoder::Utf16BE, kDecoderFlags)(bytes.sliced(2));
 
-    const QByteArray declared = declaredCharset(bytes);
-    if (!declared.isEmpty()) {
-        if (std::optional<QString> text = decodeAsDeclared(bytes, declared, pageName))
-            return *std::move(text);
-    }
+    if (const EncodingLabel *declared =
+            findDeclaration(bytes.first(qMin(bytes.size(), kDeclarationWindow))))
+        return decodeAs(*declared, bytes, pageName);
 
     QStringDecoder utf8(QStringDecoder::Utf8, kDecoderFlags);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
+    // One text at a time: a page of hundreds of megabytes would otherwise
+    // hold the failed attempt beside the second.
+    text = QString();
     return decodeWindows1252(bytes);
 }
 

@@ -119,6 +119,15 @@ for arguments in "--bogus" "-d" "-t -d x"; do
 done
 "$convert" --help > /dev/null; code=$?
 check "help exit code" 0 "$code"
+# The help and the version are output too: a full disk or a closed standard
+# output fails them with 3 and says so.
+for arguments in "--help" "--version"; do
+    "$convert" "$arguments" > /dev/full 2> "$work/err"; code=$?
+    check "$arguments to a full disk: exit code" 3 "$code"
+    check "$arguments to a full disk: message" 1 "$(grep -c 'cannot write to standard output' "$work/err")"
+    "$convert" "$arguments" >&- 2> /dev/null; code=$?
+    check "$arguments with standard output closed: exit code" 3 "$code"
+done
 
 # "--delimiter=" is the empty delimiter; a file after it stays a file.
 check "--delimiter= from standard input" 'ab' "$(printf '%s' "$table" | "$convert" --delimiter=)"

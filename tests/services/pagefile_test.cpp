@@ -14,6 +14,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -79,7 +83,10 @@ private slots:
     void decodingRules_data();
     void decodingRules();
     void windows1252MatchesTheSystemCodec();
-    void declaredInAnotherCharacterSet();
+    void declaredCharacterSets_data();
+    void declaredCharacterSets();
+    void everyLabelNamesItsEncoding();
+    void unknownCharacterSetNamesPageAndSet_data();
     void unknownCharacterSetNamesPageAndSet();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -170,29 +177,177 @@ void PageFileTest::windows1252MatchesTheSystemCodec()
     QCOMPARE(cellwright::services::decodeWindows1252(every), QString(system(every)));
 }
 
-void PageFileTest::declaredInAnotherCharacterSet()
+// Each rule of the declaration with an ASCII page, where the declared set
+// must not turn the text into another, and with a page really written in a
+// set the declaration names. A row whose decoder this Qt lacks is skipped.
+void PageFileTest::declaredCharacterSets_data()
 {
-    if (!hasCodec("koi8-r"))
-        QSKIP("this Qt decodes no KOI8-R");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("decoder"); // what the row needs; empty for none
+
+    const auto ascii = [](const char *declaration) {
+        const QByteArray page = QByteArray(declaration) + "<td>C++ & C#</td>";
+        QTest::addRow("%s, ASCII page", declaration)
+            << page << QString::fromLatin1(page) << QByteArray();
+    };
+    const auto real = [](const char *declaration, const char *bytes, const QString &text,
+                         const char *decoder = "") {
+        QTest::addRow("%s, page in that set", declaration)
+            << QByteArray(declaration) + bytes << QString::fromLatin1(declaration) + text
+            << QByteArray(decoder);
+    };
+    const QString privet = u"\u041f\u0440\u0438\u0432\u0435\u0442"_qs;
+
+    // A known label decodes in its set, whatever it is called.
+    ascii("<meta charset=koi8-r>");
+    real("<meta charset=\"KOI8-R\">", "<td>\xF0\xD2\xC9\xD7\xC5\xD4</td>",
+         u"<td>"_qs + privet + u"</td>"_qs, "KOI8-R");
+    real("<meta charset=cp1251>", "\xCF\xF0\xE8\xE2\xE5\xF2", privet, "windows-1251");
+    real("<meta charset=x-sjis>", "\x93\xFA\x96\x7B", u"\u65e5\u672c"_qs, "Shift_JIS");
+    real("<meta charset=gb2312>", "\xD6\xD0\xCE\xC4", u"\u4e2d\u6587"_qs, "GB18030");
+    // A UTF-16 label cannot be true of a declaration read byte by byte: UTF-8.
+    for (const char *declaration :
+         {"<meta charset=ucs-2>", "<meta charset=csUnicode>", "<meta charset=utf-16le>",
+          "<meta charset=UTF-16BE>", "<meta charset=unicodefffe>"})
+        ascii(declaration);
+    real("<meta charset=iso-10646-ucs-2>", "Z\xC3\xBCrich", u"Z\u00fcrich"_qs);
+    real("<meta charset=utf-16>", "Z\xFCrich", u"Z\ufffdrich"_qs);
+    QTest::addRow("a UTF-16 page with its byte order mark and a UTF-16 declaration")
+        << QByteArray("\xFF\xFE") +
+               utf16(u"<meta charset=ucs-2>Z\u00fcrich"_qs, QStringEncoder::Utf16LE)
+        << u"<meta charset=ucs-2>Z\u00fcrich"_qs << QByteArray();
+    // x-user-defined only ever meant the bytes as they are: windows-1252.
+    ascii("<meta charset=x-user-defined>");
+    real("<meta charset=x-user-defined>", "\x93x\x94 \xE9", u"\u201cx\u201d \u00e9"_qs);
+    // A label browsers do not know is passed over, and the search goes on:
+    // a later declaration, else UTF-8 when valid, else windows-1252.
+    for (const char *declaration :
+         {"<meta charset=utf-7>", "<meta charset=utf-32>", "<meta charset=ibm037>",
+          "<meta charset=cp1200>", "<meta charset=UnicodeLittle>",
+          "<meta charset=\"x-no-such-set\">"})
+        ascii(declaration);
+    real("<meta charset=utf-7>", "Z+APw-rich", u"Z+APw-rich"_qs);
+    real("<meta charset=utf-32>", "Z\xC3\xBCrich", u"Z\u00fcrich"_qs);
+    real("<meta charset=ibm037>", "\xE9\xDC\x99\x89\x83\x88",
+         u"\u00e9\u00dc\u2122\u2030\u0192\u02c6"_qs);
+    real("<meta charset=utf-7><meta charset=koi8-r>", "\xF0\xD2\xC9\xD7\xC5\xD4", privet, "KOI8-R");
+    // A charset= inside a content value, read as browsers read it.
+    const char *const content[] = {
+        "<meta http-equiv=Content-Type content='text/html; charset = \"koi8-r\"'>",
+        "<meta content=\"text/html;charset=koi8-r;x=y\" http-equiv=\"content-type\">",
+        "<meta http-equiv=content-type content=\"charsetcharset=koi8-r\">",
+        "<meta http-equiv=content-type content=\"charset=utf-7; charset=koi8-r\"><meta "
+        "charset=koi8-r>",
+        "<meta content=\"charset=windows-1252\" charset=koi8-r http-equiv=content-type>",
+    };
+    for (const char *declaration : content)
+        real(declaration, "\xF0\xD2\xC9\xD7\xC5\xD4", privet, "KOI8-R");
+    const char *const declaresNothing[] = {
+        // No http-equiv="Content-Type" beside it.
+        "<meta content=\"text/html; charset=koi8-r\">",
+        "<meta http-equiv=refresh content=\"text/html; charset=koi8-r\">",
+        // An unclosed quote.
+        "<meta http-equiv=content-type content='charset=\"koi8-r'>",
+        // "=" nowhere after "charset".
+        "<meta http-equiv=content-type content=\"charset koi8-r\">",
+        // The first of two http-equiv counts.
+        "<meta http-equiv=refresh http-equiv=content-type content=\"charset=koi8-r\">",
+        // Inside another tag's attribute, an end tag's, a comment, <!...> or <?...>.
+        "<p title=\"<meta charset=koi8-r>\">",
+        "</p title=\"<meta charset=koi8-r>\">",
+        "<!-- <meta charset=koi8-r> -->",
+        "<!DOCTYPE <meta charset=koi8-r>",
+        "<?php '<meta charset=koi8-r>' ?>",
+        // "<meta" not followed by a blank or "/".
+        "<metal charset=koi8-r>",
+    };
+    for (const char *declaration : declaresNothing)
+        real(declaration, "\xC3\xBC", u"\u00fc"_qs);
+    // "<!-->" is a whole comment: what follows is read.
+    real("<!--><meta charset=koi8-r>", "\xF0\xD2\xC9\xD7\xC5\xD4", privet, "KOI8-R");
+    // An XML declaration at the very start names the set too; a page in
+    // UTF-16 without a byte order mark shows its first letters.
+    real("<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "\xCF\xF0\xE8\xE2\xE5\xF2", privet,
+         "windows-1251");
+    real("<?xml version='1.0' encoding='utf-16'?>", "\xC3\xBC", u"\u00fc"_qs);
+    real("<?xml version='1.0' encoding='utf-7'?>", "\xFC", u"\u00fc"_qs);
+    QTest::addRow("an XML declaration in UTF-16 without a byte order mark")
+        << utf16(u"<?xml version=\"1.0\"?><td>Z\u00fcrich</td>"_qs, QStringEncoder::Utf16LE)
+        << u"<?xml version=\"1.0\"?><td>Z\u00fcrich</td>"_qs << QByteArray();
+}
+
+void PageFileTest::declaredCharacterSets()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, decoder);
+    if (!decoder.isEmpty() && !hasCodec(decoder.constData()))
+        QSKIP("this Qt has no decoder for the row's set");
     QTemporaryDir dir;
     const QString page = dir.filePath(u"page.html"_qs);
-    writeBytes(page, "<meta charset=\"KOI8-R\"><td>\xF0\xD2\xC9\xD7\xC5\xD4</td>");
+    writeBytes(page, bytes);
 
-    QCOMPARE(readOrError(page),
-             u"<meta charset=\"KOI8-R\"><td>\u041f\u0440\u0438\u0432\u0435\u0442</td>"_qs);
+    QCOMPARE(readOrError(page), text);
+}
+
+// The program's table of labels is the one kept in the repository, every
+// label in any case naming its encoding.
+void PageFileTest::everyLabelNamesItsEncoding()
+{
+    QFile file(QStringLiteral(CELLWRIGHT_ENCODING_LABELS));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray headings = QJsonDocument::fromJson(file.readAll()).array();
+    int labels = 0;
+    for (const QJsonValue heading : headings) {
+        for (const QJsonValue encoding : heading[u"encodings"_qs].toArray()) {
+            QByteArray name = encoding[u"name"_qs].toString().toLatin1();
+            if (name == "UTF-16LE" || name == "UTF-16BE")
+                name = "UTF-8";
+            else if (name == "x-user-defined")
+                name = "windows-1252";
+            for (const QJsonValue label : encoding[u"labels"_qs].toArray()) {
+                const QByteArray page =
+                    "<meta charset=\" " + label.toString().toUpper().toLatin1() + "\t\">";
+                QCOMPARE(cellwright::services::declaredCharset(page), name);
+                ++labels;
+            }
+        }
+    }
+    QVERIFY(labels > 200);
+}
+
+// A label browsers know that names no decoder here: browsers show these
+// pages as one replacement character, and this Qt may lack a set.
+void PageFileTest::unknownCharacterSetNamesPageAndSet_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("ISO-2022-KR, ASCII page")
+        << QByteArray("<html><head><meta charset=\"ISO-2022-KR\"></head></html>")
+        << u"iso-2022-kr"_qs;
+    QTest::addRow("ISO-2022-KR, page in that set")
+        << QByteArray("<meta charset=csiso2022kr>\x1B$)C\x0E\x31\x21\x0F") << u"csiso2022kr"_qs;
+    QTest::addRow("HZ-GB-2312") << QByteArray("<meta charset=hz-gb-2312>~{<:Ky2;S{#,~}")
+                                << u"hz-gb-2312"_qs;
+    if (!hasCodec("ISO-8859-16"))
+        QTest::addRow("ISO-8859-16, which this Qt lacks")
+            << QByteArray("<meta charset=ISO-8859-16>\xAA") << u"iso-8859-16"_qs;
 }
 
 // The box shows the message as it is: it ends with its own full stop.
 void PageFileTest::unknownCharacterSetNamesPageAndSet()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, label);
     QTemporaryDir dir;
     const QString page = dir.filePath(u"old page.htm"_qs);
-    writeBytes(page, "<html><head><meta charset=\"x-no-such-set\"></head></html>");
+    writeBytes(page, bytes);
 
     const QString shown = readOrError(page);
 
     const QString message =
-        u"Cannot read 'old page.htm': unknown character set 'x-no-such-set'."_qs;
+        u"Cannot read 'old page.htm': unknown character set '%1'."_qs.arg(label);
     QCOMPARE(shown, u"error: "_qs + message);
     QCOMPARE(cellwright::services::errorBoxText(message), message);
 }

@@ -125,6 +125,20 @@ void PageTransferTest::insertedText_data()
         << QByteArray("<meta charset='utf-8'><table><tr><td>a < b<!--EndFragment-->c</td></tr>"
                       "</table><!--EndFragment-->")
         << QString() << u"<table><tr><td>a < bc</td></tr></table>"_qs << QStringList{u"a ;"_qs};
+    const QByteArray harmless =
+        "<meta charset='utf-8'><!--StartFragment--><tr><td>a</td></tr><!--EndFragment-->";
+    QTest::addRow("markers that change nothing stay")
+        << harmless << QString() << QString::fromUtf8(harmless) << QStringList{u"a;"_qs};
+    // Without the markers a row appears where there was none.
+    QTest::addRow("markers that hide a row are left out")
+        << QByteArray("<t<!--EndFragment-->r><td>x</td></t<!--StartFragment-->r>") << QString()
+        << u"<tr><td>x</td></tr>"_qs << QStringList{u"x;"_qs};
+    // Left out, the marker lets the two halves of a surrogate pair meet.
+    QTest::addRow("a surrogate pair split by a marker")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
+               u"<tr><td>"_qs + QChar(0xD83D) + u"<!--EndFragment-->"_qs + QChar(0xDE00) +
+               u"</td></tr>"_qs))
+        << QString() << u"<tr><td>\U0001F600</td></tr>"_qs << QStringList{u"\U0001F600;"_qs};
 }
 
 void PageTransferTest::insertedText()

@@ -210,7 +210,7 @@ void MainFormPageInTest::openErrorLeavesInput_data()
     QTest::addRow("a folder") << u"folder"_qs
                               << u"Cannot read 'folder': it is a folder, not a file."_qs;
     QTest::addRow("unknown character set")
-        << u"odd.html"_qs << u"Cannot read 'odd.html': unknown character set 'x-odd'."_qs;
+        << u"odd.html"_qs << u"Cannot read 'odd.html': unknown character set 'iso-2022-kr'."_qs;
 }
 
 void MainFormPageInTest::openErrorLeavesInput()
@@ -218,7 +218,7 @@ void MainFormPageInTest::openErrorLeavesInput()
     QFETCH(QString, name);
     QFETCH(QString, error);
     QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_qs));
-    writeBytes(page(u"odd.html"_qs), "<meta charset=x-odd><td>a</td>");
+    writeBytes(page(u"odd.html"_qs), "<meta charset=iso-2022-kr><td>a</td>");
     QTest::keyClicks(inputMemo(), u"typed"_qs);
     m_services->openDialog.answer = page(name);
 
