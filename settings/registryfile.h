@@ -107,26 +107,38 @@ private:
         Utf16Le
     };
 
-    struct Entry
+    // A run of the file's text: a key's line, a value's lines, or the lines
+    // between them (blank lines, comments, the header), line ends included.
+    // Keys and values are read from their text when asked for, so that the
+    // file costs its text and a few words for each key and value, whatever
+    // the number of other lines.
+    struct Segment
     {
-        enum class Kind
+        enum class Kind : unsigned char
         {
             Other,
             Key,
             Value
         };
+        std::size_t begin = 0;
+        std::size_t end = 0;
         Kind kind = Kind::Other;
-        std::string lines;   // the entry's text as in the file, line ends included
-        std::string keyPath; // Key: its path; Value: the path of its key
-        std::string name;    // Value only
-        RegistryValue value; // Value only
     };
 
+    std::string_view textOf(const Segment &segment) const;
+    // Adds text to the end of the file; other lines join the run before them.
+    void appendSegment(Segment::Kind kind, std::string_view text);
+    Segment storedSegment(Segment::Kind kind, std::string_view text);
     std::optional<std::size_t> findValue(std::string_view keyPath, std::string_view name) const;
     std::optional<std::size_t> findKey(std::string_view keyPath) const;
-    void endLastEntryWithLineBreak();
+    // A line break after the segment when the file ends without one there.
+    void endWithLineBreak(std::size_t index);
 
-    std::vector<Entry> m_entries;
+    // The text of the file as read, with the text of what was set since
+    // after it; the segments say which parts make the file and in which
+    // order.
+    std::string m_text;
+    std::vector<Segment> m_segments;
     std::string m_lineBreak = "\n";
     Format m_format = Format::Regedit4;
     Encoding m_encoding = Encoding::Utf8;
