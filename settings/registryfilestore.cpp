@@ -125,9 +125,11 @@ class RegistryFileKey final : public RegistryKey
 {
 public:
     // `unsaved`: the file lacks what the key holds already (the key was
-    // created, or only part of a damaged file could be read).
-    RegistryFileKey(fs::path path, RegistryFile file, bool writable, bool unsaved)
-        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable), m_unsaved(unsaved)
+    // created, or only part of a damaged file could be read); `damaged`:
+    // the latter.
+    RegistryFileKey(fs::path path, RegistryFile file, bool writable, bool unsaved, bool damaged)
+        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable),
+          m_unsaved(unsaved), m_damaged(damaged)
     {
     }
 
@@ -187,6 +189,8 @@ public:
         write(name, {kRegDword, std::string(flag ? "\x01\0\0\0" : "\0\0\0\0", 4)});
     }
 
+    bool wasDamaged() const override { return m_damaged; }
+
     void commit() override
     {
         if (!m_unsaved)
@@ -223,6 +227,7 @@ private:
     RegistryFile m_file;
     const bool m_writable;
     bool m_unsaved;
+    const bool m_damaged;
     std::optional<std::string> m_firstUnsavedValue;
 };
 
@@ -284,7 +289,8 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
     if (access == Access::Read) {
         if (damaged || !reading.file.hasKey(kKeyPath))
             return nullptr;
-        return std::make_unique<RegistryFileKey>(file, std::move(reading.file), false, false);
+        return std::make_unique<RegistryFileKey>(file, std::move(reading.file), false, false,
+                                                 false);
     }
 
     // Opening for full access creates the key, as the registry would. A
@@ -293,7 +299,8 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
         return nullptr;
     const bool unsaved = damaged || !reading.file.hasKey(kKeyPath);
     reading.file.createKey(kKeyPath);
-    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved);
+    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved,
+                                             damaged);
 }
 
 } // namespace cellwright::settings
