@@ -4,9 +4,9 @@
 #include "services/fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -42,7 +42,14 @@ StoredText readWholeFile(const fs::path &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {FileState::Unreadable, {}};
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Room for the file as it is now, so that reading it takes no more
+    // than its size; one that grows meanwhile is read to its end all the same.
+    std::string text;
+    if (const std::uintmax_t size = fs::file_size(path, error); !error)
+        text.reserve(static_cast<std::size_t>(size));
+    std::array<char, 64 * 1024> buffer;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         return {FileState::Unreadable, {}};
     return {FileState::Read, std::move(text)};
