@@ -50,7 +50,8 @@ std::string makeFile(FileShape shape, std::int64_t size)
             text += "\"Value" + std::to_string(i) + "\"=dword:00000001\n";
             break;
         case ManyKeys:
-            text += "[HKEY_CURRENT_USER\\Software\\Other\\" + std::to_string(i) + "]\n\"A\"=\"b\"\n";
+            text +=
+                "[HKEY_CURRENT_USER\\Software\\Other\\" + std::to_string(i) + "]\n\"A\"=\"b\"\n";
             break;
         }
     }
@@ -77,8 +78,8 @@ void BM_LoadAndSave(benchmark::State &state)
 {
     const auto shape = FileShape(state.range(0));
     const std::int64_t size = state.range(1) * MB;
-    const fs::path folder = fs::temp_directory_path() /
-                            ("cellwright-settings-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("cellwright-settings-bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "Cellwright.reg";
     const std::string original = makeFile(shape, size);

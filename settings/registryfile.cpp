@@ -189,8 +189,8 @@ public:
         }
         m_start = m_pos;
         m_raw = m_text.substr(m_pos, stop - m_pos);
-        m_content = m_raw.substr(
-            0, lineEnd == std::string_view::npos ? m_raw.size() : lineEnd - m_pos);
+        m_content =
+            m_raw.substr(0, lineEnd == std::string_view::npos ? m_raw.size() : lineEnd - m_pos);
         m_pos = stop;
         ++m_number;
         return true;
@@ -229,8 +229,7 @@ std::string_view withoutLineBreak(std::string_view text)
 
 // What reading a part of the file gives: the thing read, or the line that
 // was not understood.
-template <typename T>
-struct Parsed
+template <typename T> struct Parsed
 {
     std::optional<T> result;
     int badLine = 0;

@@ -306,8 +306,7 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
         return nullptr;
     const bool unsaved = damaged || !reading.file.hasKey(kKeyPath);
     reading.file.createKey(kKeyPath);
-    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved,
-                                             damaged);
+    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved, damaged);
 }
 
 } // namespace cellwright::settings

@@ -65,8 +65,7 @@ void writeTo(RegistryKey &key, const FlagSetting &setting, bool flag)
     key.writeFlag(setting.name, flag);
 }
 
-template <typename Setting>
-typename Setting::Value valueWhenMissing(const Setting &setting)
+template <typename Setting> typename Setting::Value valueWhenMissing(const Setting &setting)
 {
     return typename Setting::Value(setting.missingValue);
 }
@@ -75,9 +74,7 @@ void takeDefaults(Settings &settings)
 {
     for (const StoredSetting &setting : kStoredSettings) {
         std::visit(
-            [&settings](const auto &stored) {
-                settings.*stored.member = valueWhenMissing(stored);
-            },
+            [&settings](const auto &stored) { settings.*stored.member = valueWhenMissing(stored); },
             setting);
     }
 }

@@ -262,7 +262,8 @@ std::string keyLines(const std::string &n)
 INSTANTIATE_TEST_SUITE_P(
     EveryLineEnd, RegistryFileLineEnds,
     ::testing::Values(
-        LineEndCase{"Lf", "\n", "\n", keyLines("\n") + "\"Kept\"=\"value\"\n\"Flag\"=dword:00000001\n"},
+        LineEndCase{"Lf", "\n", "\n",
+                    keyLines("\n") + "\"Kept\"=\"value\"\n\"Flag\"=dword:00000001\n"},
         LineEndCase{"CrLf", "\r\n", "\r\n",
                     keyLines("\r\n") + "\"Kept\"=\"value\"\r\n\"Flag\"=dword:00000001\r\n"},
         LineEndCase{"LoneCr", "\r", "\r",
