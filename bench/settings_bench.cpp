@@ -1,6 +1,7 @@
 // The settings file read at start and written at exit, for large files: a
 // run's load and save of a file of blank lines, of comments, of values in
-// the settings key and of keys of other programs. Run:
+// the settings key, of keys of other programs and of the shortest keys.
+// Run:
 //
 //     build/default/bench/settings_bench
 //
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +32,9 @@ enum FileShape
     BlankLines,
     Comments,
     ManyValues,
-    ManyKeys
+    ManyKeys,
+    // The most segments a file can have for its size: a key in 4 bytes.
+    ShortKeys
 };
 
 std::string makeFile(FileShape shape, std::int64_t size)
@@ -48,6 +52,9 @@ std::string makeFile(FileShape shape, std::int64_t size)
             break;
         case ManyValues:
             text += "\"Value" + std::to_string(i) + "\"=dword:00000001\n";
+            break;
+        case ShortKeys:
+            text += "[K]\n";
             break;
         case ManyKeys:
             text +=
@@ -90,6 +97,9 @@ void BM_LoadAndSave(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(file, std::ios::binary | std::ios::trunc) << original;
+        // What earlier runs freed goes back to the system, so that the rise
+        // counts this run's memory and not what it found free.
+        malloc_trim(0);
         resetPeakMemory();
         const double before = memoryMB("VmRSS:");
         state.ResumeTiming();
@@ -113,7 +123,7 @@ void BM_LoadAndSave(benchmark::State &state)
 
 BENCHMARK(BM_LoadAndSave)
     ->ArgNames({"shape", "MB"})
-    ->ArgsProduct({{BlankLines, Comments, ManyValues, ManyKeys}, {1, 10}})
+    ->ArgsProduct({{BlankLines, Comments, ManyValues, ManyKeys, ShortKeys}, {1, 10}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -623,9 +623,12 @@ std::string_view RegistryFile::textOf(const Segment &segment) const
 
 RegistryFile::Segment RegistryFile::storedSegment(Segment::Kind kind, std::string_view text)
 {
-    const std::size_t begin = m_text.size();
+    Segment segment;
+    segment.begin = m_text.size();
     m_text += text;
-    return {begin, m_text.size(), kind};
+    segment.end = m_text.size();
+    segment.kind = kind;
+    return segment;
 }
 
 void RegistryFile::appendSegment(Segment::Kind kind, std::string_view text)

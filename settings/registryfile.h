@@ -23,6 +23,7 @@
 // utf16text.h for bytes that are not UTF-8).
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
@@ -114,15 +115,16 @@ private:
     // the number of other lines.
     struct Segment
     {
-        enum class Kind : unsigned char
+        enum class Kind : std::uint64_t
         {
             Other,
             Key,
             Value
         };
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        Kind kind = Kind::Other;
+        // Two words a segment: a file of short keys has one every few bytes.
+        std::uint64_t begin : 62 = 0;
+        Kind kind : 2 = Kind::Other;
+        std::uint64_t end = 0;
     };
 
     std::string_view textOf(const Segment &segment) const;
@@ -138,7 +140,9 @@ private:
     // after it; the segments say which parts make the file and in which
     // order.
     std::string m_text;
-    std::vector<Segment> m_segments;
+    // Grows without copying what it holds, so that reading a file never
+    // holds its segments twice.
+    std::deque<Segment> m_segments;
     std::string m_lineBreak = "\n";
     Format m_format = Format::Regedit4;
     Encoding m_encoding = Encoding::Utf8;

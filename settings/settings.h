@@ -21,7 +21,7 @@ struct Settings
     // What the load took from the store, so that the save can tell what
     // changed in this run from what another instance saved meanwhile.
     // Nothing until a load opened the store.
-    std::shared_ptr<const LoadedSettings> loaded;
+    std::shared_ptr<const LoadedSettings> loaded{};
 };
 
 // The load that runs when the main window is created. Assigns each setting
