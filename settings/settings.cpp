@@ -4,9 +4,9 @@
 #include "settings/registrystore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 namespace cellwright::settings {
 
