@@ -168,8 +168,9 @@ std::optional<std::string> readQuoted(std::string_view line, std::size_t &pos)
     return std::nullopt;
 }
 
-// The lines of a text, each with its line break, and each line's content
-// without it (a CR before the LF belongs to the break).
+// The lines of a text, each with its line end, and each line's content
+// without it. A line ends with LF, CR LF or a lone CR, and is written back
+// with the same end.
 class LineReader
 {
 public:
@@ -179,14 +180,17 @@ public:
     {
         if (m_pos >= m_text.size())
             return false;
-        const std::size_t end = m_text.find('\n', m_pos);
-        const std::size_t stop = end == std::string_view::npos ? m_text.size() : end + 1;
+        const std::size_t lineEnd = m_text.find_first_of("\r\n", m_pos);
+        std::size_t stop = m_text.size();
+        if (lineEnd != std::string_view::npos) {
+            stop = lineEnd + 1;
+            if (m_text[lineEnd] == '\r' && stop < m_text.size() && m_text[stop] == '\n')
+                ++stop;
+        }
+        m_start = m_pos;
         m_raw = m_text.substr(m_pos, stop - m_pos);
-        m_content = m_raw;
-        if (!m_content.empty() && m_content.back() == '\n')
-            m_content.remove_suffix(1);
-        if (!m_content.empty() && m_content.back() == '\r')
-            m_content.remove_suffix(1);
+        m_content =
+            m_raw.substr(0, lineEnd == std::string_view::npos ? m_raw.size() : lineEnd - m_pos);
         m_pos = stop;
         ++m_number;
         return true;
@@ -195,19 +199,48 @@ public:
     std::string_view raw() const { return m_raw; }
     std::string_view content() const { return m_content; }
     int number() const { return m_number; }
+    // Where the current line starts, and where the next one does.
+    std::size_t start() const { return m_start; }
+    std::size_t position() const { return m_pos; }
 
 private:
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::size_t m_start = 0;
     std::string_view m_raw;
     std::string_view m_content;
     int m_number = 0;
 };
 
+bool endsWithLineBreak(std::string_view text)
+{
+    return text.ends_with('\n') || text.ends_with('\r');
+}
+
+// The text of a line without its line end.
+std::string_view withoutLineBreak(std::string_view text)
+{
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    if (text.ends_with('\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What reading a part of the file gives: the thing read, or the line that
+// was not understood.
+template <typename T> struct Parsed
+{
+    std::optional<T> result;
+    int badLine = 0;
+
+    static Parsed bad(int line) { return {std::nullopt, line}; }
+};
+
 // A hex list: bytes as one or two hex digits separated by commas, carried
-// on to the next line by a backslash at the end of a line. Adds every line
-// it reads to `lines`.
-std::string readHexList(std::string_view firstPart, LineReader &reader, std::string &lines)
+// on to the next line by a backslash at the end of a line. Reads the lines
+// it goes on over from `reader`.
+Parsed<std::string> readHexList(std::string_view firstPart, LineReader &reader)
 {
     std::string joined;
     std::vector<std::pair<std::size_t, int>> lineStarts; // where each line's part begins
@@ -223,15 +256,14 @@ std::string readHexList(std::string_view firstPart, LineReader &reader, std::str
         if (!continued)
             break;
         if (!reader.next())
-            throw RegistryFile::SyntaxError(lineNumber);
-        lines += reader.raw();
+            return Parsed<std::string>::bad(lineNumber);
         lineNumber = reader.number();
         part = trimLeft(reader.content());
     }
 
     std::string bytes;
     if (trim(joined).empty())
-        return bytes;
+        return {std::move(bytes)};
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = joined.find(',', start);
@@ -244,11 +276,11 @@ std::string readHexList(std::string_view firstPart, LineReader &reader, std::str
                 if (offset <= start)
                     badLine = line;
             }
-            throw RegistryFile::SyntaxError(badLine);
+            return Parsed<std::string>::bad(badLine);
         }
         bytes += static_cast<char>(*number);
         if (comma == std::string::npos)
-            return bytes;
+            return {std::move(bytes)};
         start = comma + 1;
     }
 }
@@ -261,39 +293,98 @@ bool holdsText(RegistryValueType type)
 }
 
 // The data after the "=" of a value line; may read continuation lines.
-RegistryValue readData(std::string_view data, LineReader &reader, std::string &lines,
-                       bool textInUtf16)
+Parsed<RegistryValue> readData(std::string_view data, LineReader &reader, bool textInUtf16)
 {
     const int lineNumber = reader.number();
+    const auto bad = [lineNumber] { return Parsed<RegistryValue>::bad(lineNumber); };
     if (data.starts_with('"')) {
         std::size_t pos = 0;
         auto text = readQuoted(data, pos);
         if (!text || !trim(data.substr(pos)).empty())
-            throw RegistryFile::SyntaxError(lineNumber);
+            return bad();
         text->push_back('\0');
-        return {kRegSz, std::move(*text)};
+        return {RegistryValue{kRegSz, std::move(*text)}};
     }
     if (startsWithNoCase(data, "dword:")) {
         const auto number = parseHexNumber(trimRight(data.substr(6)));
         if (!number)
-            throw RegistryFile::SyntaxError(lineNumber);
-        return {kRegDword, littleEndian(*number)};
+            return bad();
+        return {RegistryValue{kRegDword, littleEndian(*number)}};
     }
-    if (startsWithNoCase(data, "hex:"))
-        return {kRegBinary, readHexList(data.substr(4), reader, lines)};
+    if (startsWithNoCase(data, "hex:")) {
+        Parsed<std::string> bytes = readHexList(data.substr(4), reader);
+        if (!bytes.result)
+            return Parsed<RegistryValue>::bad(bytes.badLine);
+        return {RegistryValue{kRegBinary, std::move(*bytes.result)}};
+    }
     if (startsWithNoCase(data, "hex(")) {
         const std::size_t close = data.find("):");
         const auto type = close == std::string_view::npos
                               ? std::nullopt
                               : parseHexNumber(data.substr(4, close - 4));
         if (!type)
-            throw RegistryFile::SyntaxError(lineNumber);
-        std::string bytes = readHexList(data.substr(close + 2), reader, lines);
+            return bad();
+        Parsed<std::string> bytes = readHexList(data.substr(close + 2), reader);
+        if (!bytes.result)
+            return Parsed<RegistryValue>::bad(bytes.badLine);
         if (textInUtf16 && holdsText(*type))
-            bytes = utf8FromUtf16Le(bytes, Utf16Mapping::EscapedBytes);
-        return {*type, std::move(bytes)};
+            *bytes.result = utf8FromUtf16Le(*bytes.result, Utf16Mapping::EscapedBytes);
+        return {RegistryValue{*type, std::move(*bytes.result)}};
     }
-    throw RegistryFile::SyntaxError(lineNumber);
+    return bad();
+}
+
+// A key's line: its path between the brackets. "[-key]" deletes a key when
+// imported; a store holds no deletions.
+std::optional<std::string_view> readKeyLine(std::string_view line)
+{
+    const std::string_view bracketed = trimRight(line);
+    if (bracketed.size() < 3 || !bracketed.ends_with(']') || bracketed[1] == '-')
+        return std::nullopt;
+    return bracketed.substr(1, bracketed.size() - 2);
+}
+
+// A value's name, "..." or @ for the default value, and where its "=" is.
+struct ValueName
+{
+    std::string name;
+    std::size_t equalsSign = 0;
+};
+
+std::optional<ValueName> readValueName(std::string_view line)
+{
+    ValueName result;
+    std::size_t pos = 1;
+    if (line.starts_with('"')) {
+        pos = 0;
+        auto name = readQuoted(line, pos);
+        if (!name)
+            return std::nullopt;
+        result.name = std::move(*name);
+    }
+    if (pos >= line.size() || line[pos] != '=')
+        return std::nullopt;
+    result.equalsSign = pos;
+    return result;
+}
+
+// A value's lines as they stand in the file: its name and its data.
+struct ValueLines
+{
+    ValueName name;
+    RegistryValue value;
+};
+
+// Reads the value whose first line the reader is on.
+Parsed<ValueLines> readValue(LineReader &reader, std::string_view line, bool textInUtf16)
+{
+    std::optional<ValueName> name = readValueName(line);
+    if (!name)
+        return Parsed<ValueLines>::bad(reader.number());
+    Parsed<RegistryValue> data = readData(line.substr(name->equalsSign + 1), reader, textInUtf16);
+    if (!data.result)
+        return Parsed<ValueLines>::bad(data.badLine);
+    return {ValueLines{std::move(*name), std::move(*data.result)}};
 }
 
 std::string formatHexList(std::string line, std::string_view bytes, std::string_view lineBreak)
@@ -343,7 +434,7 @@ std::string formatValue(std::string_view name, const RegistryValue &value,
 
 RegistryFile::RegistryFile()
 {
-    m_entries.push_back({Entry::Kind::Other, std::string(kHeader) + m_lineBreak, {}, {}, {}});
+    appendSegment(Segment::Kind::Other, std::string(kHeader) + m_lineBreak);
 }
 
 RegistryFile RegistryFile::parse(std::string_view bytes)
@@ -360,7 +451,8 @@ RegistryFile::Reading RegistryFile::read(std::string_view bytes)
     RegistryFile &file = reading.file;
     if (bytes.empty())
         return reading;
-    file.m_entries.clear();
+    file.m_segments.clear();
+    file.m_text.clear();
     const auto badLine = [&reading](int line) {
         if (!reading.firstBadLine)
             reading.firstBadLine = line;
@@ -375,19 +467,22 @@ RegistryFile::Reading RegistryFile::read(std::string_view bytes)
         decoded = utf8FromUtf16Le(bytes, Utf16Mapping::Wtf8);
         text = decoded;
     }
+    // What is kept of the text is never more than the text.
+    file.m_text.reserve(text.size());
 
     LineReader reader(text);
     reader.next();
     const std::string_view byteOrderMark =
         reader.raw().starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
     const std::string_view header = reader.content().substr(byteOrderMark.size());
-    if (reader.raw().ends_with("\r\n"))
-        file.m_lineBreak = "\r\n";
+    const std::string_view firstLineBreak = reader.raw().substr(reader.content().size());
+    if (!firstLineBreak.empty())
+        file.m_lineBreak = firstLineBreak;
     const bool headerRead = trimRight(header) == kHeader || trimRight(header) == kVersion5Header;
     if (headerRead) {
         if (trimRight(header) == kVersion5Header)
             file.m_format = Format::Version5;
-        file.m_entries.push_back({Entry::Kind::Other, std::string(reader.raw()), {}, {}, {}});
+        file.appendSegment(Segment::Kind::Other, reader.raw());
     } else {
         // A header of the file's own kind: version 5.00 is the one in UTF-16.
         badLine(reader.number());
@@ -395,64 +490,49 @@ RegistryFile::Reading RegistryFile::read(std::string_view bytes)
             file.m_format = Format::Version5;
         const std::string_view newHeader =
             file.m_format == Format::Version5 ? kVersion5Header : kHeader;
-        file.m_entries.push_back(
-            {Entry::Kind::Other,
-             std::string(byteOrderMark) + std::string(newHeader) + file.m_lineBreak,
-             {},
-             {},
-             {}});
+        file.appendSegment(Segment::Kind::Other,
+                           std::string(byteOrderMark) + std::string(newHeader) + file.m_lineBreak);
     }
     const bool textInUtf16 = file.m_format == Format::Version5;
 
     // Without a header the first line may still be a key or a comment.
     bool lineRead = !headerRead;
-    std::optional<std::string> currentKey;
+    bool inKey = false;
     while (lineRead || reader.next()) {
         // The first line's byte order mark went to the new header.
         const std::size_t skipped = lineRead ? byteOrderMark.size() : 0;
         lineRead = false;
-        const int lineNumber = reader.number();
-        Entry entry;
-        entry.lines = reader.raw().substr(skipped);
+        const std::size_t start = reader.start() + skipped;
         const std::string_view line = trimLeft(reader.content().substr(skipped));
-        try {
-            if (line.empty() || line.starts_with(';')) {
-                entry.kind = Entry::Kind::Other;
-            } else if (line.starts_with('[')) {
-                // Until a key is understood, no value has a key to go to.
-                currentKey.reset();
-                // "[-key]" deletes a key when imported; a store holds no deletions.
-                const std::string_view bracketed = trimRight(line);
-                if (bracketed.size() < 3 || !bracketed.ends_with(']') || bracketed[1] == '-')
-                    throw SyntaxError(lineNumber);
-                entry.kind = Entry::Kind::Key;
-                entry.keyPath = bracketed.substr(1, bracketed.size() - 2);
-                currentKey = entry.keyPath;
-            } else if (line.starts_with('"') || line.starts_with('@')) {
-                if (!currentKey)
-                    throw SyntaxError(lineNumber);
-                std::size_t pos = 1;
-                if (line.starts_with('"')) {
-                    pos = 0;
-                    auto name = readQuoted(line, pos);
-                    if (!name)
-                        throw SyntaxError(lineNumber);
-                    entry.name = std::move(*name);
-                }
-                if (pos >= line.size() || line[pos] != '=')
-                    throw SyntaxError(lineNumber);
-                entry.kind = Entry::Kind::Value;
-                entry.keyPath = *currentKey;
-                entry.value = readData(line.substr(pos + 1), reader, entry.lines, textInUtf16);
+        Segment::Kind kind = Segment::Kind::Other;
+        int lineNotUnderstood = 0;
+        if (line.empty() || line.starts_with(';')) {
+            kind = Segment::Kind::Other;
+        } else if (line.starts_with('[')) {
+            // Until a key is understood, no value has a key to go to.
+            inKey = readKeyLine(line).has_value();
+            kind = Segment::Kind::Key;
+            if (!inKey)
+                lineNotUnderstood = reader.number();
+        } else if (line.starts_with('"') || line.starts_with('@')) {
+            kind = Segment::Kind::Value;
+            if (!inKey) {
+                lineNotUnderstood = reader.number();
             } else {
-                throw SyntaxError(lineNumber);
+                // Checked here, read again when asked for.
+                const Parsed<ValueLines> value = readValue(reader, line, textInUtf16);
+                if (!value.result)
+                    lineNotUnderstood = value.badLine;
             }
-        } catch (const SyntaxError &error) {
+        } else {
+            lineNotUnderstood = reader.number();
+        }
+        if (lineNotUnderstood != 0) {
             // Left out, with the lines a value went on over.
-            badLine(error.line());
+            badLine(lineNotUnderstood);
             continue;
         }
-        file.m_entries.push_back(std::move(entry));
+        file.appendSegment(kind, text.substr(start, reader.position() - start));
     }
     // UTF-16 comes in pairs of bytes; an odd one at the end belongs to no
     // character and cannot be kept.
@@ -463,9 +543,13 @@ RegistryFile::Reading RegistryFile::read(std::string_view bytes)
 
 std::string RegistryFile::text() const
 {
+    std::size_t size = 0;
+    for (const Segment &segment : m_segments)
+        size += segment.end - segment.begin;
     std::string text;
-    for (const Entry &entry : m_entries)
-        text += entry.lines;
+    text.reserve(size);
+    for (const Segment &segment : m_segments)
+        text += textOf(segment);
     if (m_encoding == Encoding::Utf16Le)
         return utf16LeFromUtf8(text, Utf16Mapping::Wtf8);
     return text;
@@ -480,77 +564,130 @@ void RegistryFile::createKey(std::string_view keyPath)
 {
     if (hasKey(keyPath))
         return;
-    endLastEntryWithLineBreak();
+    endWithLineBreak(m_segments.size() - 1);
     // A blank line before each key and after the last, as regedit writes them.
-    const Entry &last = m_entries.back();
-    const bool lastIsBlank = last.kind == Entry::Kind::Other &&
-                             last.lines.find_first_not_of(" \t\r\n") == std::string::npos;
+    const Segment &last = m_segments.back();
+    const std::string_view lastText = withoutLineBreak(textOf(last));
+    const std::size_t lastLineStart = lastText.find_last_of("\r\n");
+    const std::string_view lastLine =
+        lastLineStart == std::string_view::npos ? lastText : lastText.substr(lastLineStart + 1);
+    const bool lastIsBlank = last.kind == Segment::Kind::Other &&
+                             lastLine.find_first_not_of(" \t") == std::string_view::npos;
     if (!lastIsBlank)
-        m_entries.push_back({Entry::Kind::Other, m_lineBreak, {}, {}, {}});
-    m_entries.push_back({Entry::Kind::Key,
-                         '[' + std::string(keyPath) + ']' + m_lineBreak,
-                         std::string(keyPath),
-                         {},
-                         {}});
-    m_entries.push_back({Entry::Kind::Other, m_lineBreak, {}, {}, {}});
+        appendSegment(Segment::Kind::Other, m_lineBreak);
+    appendSegment(Segment::Kind::Key, '[' + std::string(keyPath) + ']' + m_lineBreak);
+    appendSegment(Segment::Kind::Other, m_lineBreak);
 }
 
 std::optional<RegistryValue> RegistryFile::value(std::string_view keyPath,
                                                  std::string_view name) const
 {
-    if (const auto index = findValue(keyPath, name))
-        return m_entries[*index].value;
-    return std::nullopt;
+    const auto index = findValue(keyPath, name);
+    if (!index)
+        return std::nullopt;
+    LineReader reader(textOf(m_segments[*index]));
+    reader.next();
+    Parsed<ValueLines> value =
+        readValue(reader, trimLeft(reader.content()), m_format == Format::Version5);
+    // Every value kept was read whole when the file was.
+    if (!value.result)
+        return std::nullopt;
+    return std::move(value.result->value);
 }
 
 void RegistryFile::setValue(std::string_view keyPath, std::string_view name,
                             const RegistryValue &value)
 {
-    Entry entry{Entry::Kind::Value,
-                formatValue(name, value, m_lineBreak, m_format == Format::Version5),
-                std::string(keyPath), std::string(name), value};
+    const std::string lines = formatValue(name, value, m_lineBreak, m_format == Format::Version5);
     if (const auto index = findValue(keyPath, name)) {
-        m_entries[*index] = std::move(entry);
+        m_segments[*index] = storedSegment(Segment::Kind::Value, lines);
         return;
     }
     createKey(keyPath);
     // After the last value of the key's last section, before any blank lines.
     std::size_t position = *findKey(keyPath) + 1;
-    for (std::size_t i = position; i < m_entries.size() && m_entries[i].kind != Entry::Kind::Key;
-         ++i) {
-        if (m_entries[i].kind == Entry::Kind::Value)
+    for (std::size_t i = position;
+         i < m_segments.size() && m_segments[i].kind != Segment::Kind::Key; ++i) {
+        if (m_segments[i].kind == Segment::Kind::Value)
             position = i + 1;
     }
-    if (!m_entries[position - 1].lines.ends_with('\n'))
-        m_entries[position - 1].lines += m_lineBreak;
-    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(position), std::move(entry));
+    endWithLineBreak(position - 1);
+    m_segments.insert(m_segments.begin() + static_cast<std::ptrdiff_t>(position),
+                      storedSegment(Segment::Kind::Value, lines));
+}
+
+std::string_view RegistryFile::textOf(const Segment &segment) const
+{
+    return std::string_view(m_text).substr(segment.begin, segment.end - segment.begin);
+}
+
+RegistryFile::Segment RegistryFile::storedSegment(Segment::Kind kind, std::string_view text)
+{
+    Segment segment;
+    segment.begin = m_text.size();
+    m_text += text;
+    segment.end = m_text.size();
+    segment.kind = kind;
+    return segment;
+}
+
+void RegistryFile::appendSegment(Segment::Kind kind, std::string_view text)
+{
+    if (kind == Segment::Kind::Other && !m_segments.empty() &&
+        m_segments.back().kind == Segment::Kind::Other && m_segments.back().end == m_text.size()) {
+        m_text += text;
+        m_segments.back().end = m_text.size();
+        return;
+    }
+    m_segments.push_back(storedSegment(kind, text));
 }
 
 std::optional<std::size_t> RegistryFile::findValue(std::string_view keyPath,
                                                    std::string_view name) const
 {
-    for (std::size_t i = m_entries.size(); i-- > 0;) {
-        const Entry &entry = m_entries[i];
-        if (entry.kind == Entry::Kind::Value && equalNoCase(entry.keyPath, keyPath) &&
-            equalNoCase(entry.name, name))
-            return i;
+    // When the same value appears more than once, the last one counts.
+    std::optional<std::size_t> found;
+    bool inKey = false;
+    for (std::size_t i = 0; i < m_segments.size(); ++i) {
+        const Segment &segment = m_segments[i];
+        if (segment.kind == Segment::Kind::Key) {
+            const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(segment))));
+            inKey = path && equalNoCase(*path, keyPath);
+        } else if (segment.kind == Segment::Kind::Value && inKey) {
+            const std::string_view text = trimLeft(textOf(segment));
+            const auto valueName = readValueName(text.substr(0, text.find_first_of("\r\n")));
+            if (valueName && equalNoCase(valueName->name, name))
+                found = i;
+        }
     }
-    return std::nullopt;
+    return found;
 }
 
 std::optional<std::size_t> RegistryFile::findKey(std::string_view keyPath) const
 {
-    for (std::size_t i = m_entries.size(); i-- > 0;) {
-        if (m_entries[i].kind == Entry::Kind::Key && equalNoCase(m_entries[i].keyPath, keyPath))
+    for (std::size_t i = m_segments.size(); i-- > 0;) {
+        if (m_segments[i].kind != Segment::Kind::Key)
+            continue;
+        const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(m_segments[i]))));
+        if (path && equalNoCase(*path, keyPath))
             return i;
     }
     return std::nullopt;
 }
 
-void RegistryFile::endLastEntryWithLineBreak()
+void RegistryFile::endWithLineBreak(std::size_t index)
 {
-    if (!m_entries.back().lines.ends_with('\n'))
-        m_entries.back().lines += m_lineBreak;
+    Segment &segment = m_segments[index];
+    if (endsWithLineBreak(textOf(segment)))
+        return;
+    if (segment.end == m_text.size()) {
+        m_text += m_lineBreak;
+        segment.end = m_text.size();
+        return;
+    }
+    // Copied first: storing it may move the text it comes from.
+    const std::string lines = std::string(textOf(segment)) + m_lineBreak;
+    segment = storedSegment(segment.kind, lines);
 }
 
 } // namespace cellwright::settings

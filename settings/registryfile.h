@@ -23,6 +23,7 @@
 // utf16text.h for bytes that are not UTF-8).
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <string>
@@ -107,26 +108,41 @@ private:
         Utf16Le
     };
 
-    struct Entry
+    // A run of the file's text: a key's line, a value's lines, or the lines
+    // between them (blank lines, comments, the header), line ends included.
+    // Keys and values are read from their text when asked for, so that the
+    // file costs its text and a few words for each key and value, whatever
+    // the number of other lines.
+    struct Segment
     {
-        enum class Kind
+        enum class Kind : std::uint64_t
         {
             Other,
             Key,
             Value
         };
-        Kind kind = Kind::Other;
-        std::string lines;   // the entry's text as in the file, line ends included
-        std::string keyPath; // Key: its path; Value: the path of its key
-        std::string name;    // Value only
-        RegistryValue value; // Value only
+        // Two words a segment: a file of short keys has one every few bytes.
+        std::uint64_t begin : 62 = 0;
+        Kind kind : 2 = Kind::Other;
+        std::uint64_t end = 0;
     };
 
+    std::string_view textOf(const Segment &segment) const;
+    // Adds text to the end of the file; other lines join the run before them.
+    void appendSegment(Segment::Kind kind, std::string_view text);
+    Segment storedSegment(Segment::Kind kind, std::string_view text);
     std::optional<std::size_t> findValue(std::string_view keyPath, std::string_view name) const;
     std::optional<std::size_t> findKey(std::string_view keyPath) const;
-    void endLastEntryWithLineBreak();
+    // A line break after the segment when the file ends without one there.
+    void endWithLineBreak(std::size_t index);
 
-    std::vector<Entry> m_entries;
+    // The text of the file as read, with the text of what was set since
+    // after it; the segments say which parts make the file and in which
+    // order.
+    std::string m_text;
+    // Grows without copying what it holds, so that reading a file never
+    // holds its segments twice.
+    std::deque<Segment> m_segments;
     std::string m_lineBreak = "\n";
     Format m_format = Format::Regedit4;
     Encoding m_encoding = Encoding::Utf8;

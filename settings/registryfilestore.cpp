@@ -4,9 +4,9 @@
 #include "services/fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -42,7 +42,14 @@ StoredText readWholeFile(const fs::path &path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {FileState::Unreadable, {}};
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Room for the file as it is now, so that reading it takes no more
+    // than its size; one that grows meanwhile is read to its end all the same.
+    std::string text;
+    if (const std::uintmax_t size = fs::file_size(path, error); !error)
+        text.reserve(static_cast<std::size_t>(size));
+    std::array<char, 64 * 1024> buffer;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     if (in.bad())
         return {FileState::Unreadable, {}};
     return {FileState::Read, std::move(text)};
@@ -125,9 +132,11 @@ class RegistryFileKey final : public RegistryKey
 {
 public:
     // `unsaved`: the file lacks what the key holds already (the key was
-    // created, or only part of a damaged file could be read).
-    RegistryFileKey(fs::path path, RegistryFile file, bool writable, bool unsaved)
-        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable), m_unsaved(unsaved)
+    // created, or only part of a damaged file could be read); `damaged`:
+    // the latter.
+    RegistryFileKey(fs::path path, RegistryFile file, bool writable, bool unsaved, bool damaged)
+        : m_path(std::move(path)), m_file(std::move(file)), m_writable(writable),
+          m_unsaved(unsaved), m_damaged(damaged)
     {
     }
 
@@ -187,6 +196,8 @@ public:
         write(name, {kRegDword, std::string(flag ? "\x01\0\0\0" : "\0\0\0\0", 4)});
     }
 
+    bool wasDamaged() const override { return m_damaged; }
+
     void commit() override
     {
         if (!m_unsaved)
@@ -223,6 +234,7 @@ private:
     RegistryFile m_file;
     const bool m_writable;
     bool m_unsaved;
+    const bool m_damaged;
     std::optional<std::string> m_firstUnsavedValue;
 };
 
@@ -284,7 +296,8 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
     if (access == Access::Read) {
         if (damaged || !reading.file.hasKey(kKeyPath))
             return nullptr;
-        return std::make_unique<RegistryFileKey>(file, std::move(reading.file), false, false);
+        return std::make_unique<RegistryFileKey>(file, std::move(reading.file), false, false,
+                                                 false);
     }
 
     // Opening for full access creates the key, as the registry would. A
@@ -293,7 +306,7 @@ std::unique_ptr<RegistryKey> RegistryFileStore::openKey(Access access)
         return nullptr;
     const bool unsaved = damaged || !reading.file.hasKey(kKeyPath);
     reading.file.createKey(kKeyPath);
-    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved);
+    return std::make_unique<RegistryFileKey>(file, std::move(reading.file), true, unsaved, damaged);
 }
 
 } // namespace cellwright::settings

@@ -47,6 +47,11 @@ public:
     // be stored; none of them is then. A key closed without a commit stores
     // what it holds as well as it can, without a word.
     virtual void commit() {}
+
+    // True when the store could be read only in part, and the key holds
+    // what could be read of it. Its values then may not be what anyone
+    // saved.
+    virtual bool wasDamaged() const { return false; }
 };
 
 class RegistryStore

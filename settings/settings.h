@@ -1,12 +1,14 @@
 #pragma once
 
-// The program's two settings and their load and save.
+// The program's settings and their load and save.
 
+#include <memory>
 #include <string>
 
 namespace cellwright::settings {
 
 class RegistryStore;
+struct LoadedSettings;
 
 struct Settings
 {
@@ -15,16 +17,24 @@ struct Settings
     std::string delimiter;
     // Suppresses "Table copied to clipboard." after a copy.
     bool disCopyConf = false;
+
+    // What the load took from the store, so that the save can tell what
+    // changed in this run from what another instance saved meanwhile.
+    // Nothing until a load opened the store.
+    std::shared_ptr<const LoadedSettings> loaded{};
 };
 
 // The load that runs when the main window is created. Assigns each setting
 // only after its read succeeded; a failed read throws ERegistryException and
-// leaves the rest unread.
+// leaves the rest unread. Remembers in `settings.loaded` what it assigned.
 void loadSettings(RegistryStore &store, Settings &settings);
 
-// The save that runs when the main window is destroyed: writes both values
-// every time. Ends silently when the key cannot be opened for writing;
-// throws ERegistryException when a write fails.
+// The save that runs when the main window is destroyed. Writes each setting
+// unless this run left it as the load found it and the store holds another
+// value by now: another instance's change, which is kept. Every setting is
+// written when the settings were not loaded from this store, when a value is
+// missing from it, or when it was damaged. Ends silently when the key cannot
+// be opened for writing; throws ERegistryException when a write fails.
 void saveSettings(RegistryStore &store, const Settings &settings);
 
 } // namespace cellwright::settings

@@ -208,6 +208,93 @@ TEST(RegistryFileText, FindsLineNotUnderstood)
         EXPECT_EQ(lineNotUnderstood(row.text), row.line) << row.text;
 }
 
+// Every line end a file may have, the last line's among them: the file
+// reads back byte for byte, and what the program sets in it keeps every
+// other line and reads back too.
+struct LineEndCase
+{
+    const char *name;
+    std::string lineEnd; // of every line but the last
+    std::string lastLineEnd;
+    // The file after "Flag" was added and "Delimiter" replaced.
+    std::string saved;
+};
+
+void PrintTo(const LineEndCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class RegistryFileLineEnds : public ::testing::TestWithParam<LineEndCase>
+{
+};
+
+TEST_P(RegistryFileLineEnds, KeptAsTheFileHasThem)
+{
+    const LineEndCase &row = GetParam();
+    const std::string n = row.lineEnd;
+    const std::string text = "REGEDIT4" + n + n + "[" + std::string(kKeyPath) + "]" + n +
+                             "\"Delimiter\"=\"|\"" + n + "\"Kept\"=\"value\"" + row.lastLineEnd;
+
+    RegistryFile file = RegistryFile::parse(text);
+    EXPECT_EQ(file.value(kKeyPath, "Delimiter"), sz("|"));
+    EXPECT_EQ(file.value(kKeyPath, "Kept"), sz("value"));
+    EXPECT_EQ(file.text(), text);
+
+    file.setValue(kKeyPath, "Flag", {kRegDword, "\1\0\0\0"s});
+    file.setValue(kKeyPath, "Delimiter", sz(";"));
+    EXPECT_EQ(file.text(), row.saved);
+
+    // Saved again as the next run saves it: the same file, still sound.
+    RegistryFile again = RegistryFile::parse(file.text());
+    EXPECT_EQ(again.value(kKeyPath, "Kept"), sz("value"));
+    EXPECT_EQ(again.value(kKeyPath, "Flag"), (RegistryValue{kRegDword, "\1\0\0\0"s}));
+    EXPECT_EQ(again.value(kKeyPath, "Delimiter"), sz(";"));
+    again.setValue(kKeyPath, "Flag", {kRegDword, "\1\0\0\0"s});
+    EXPECT_EQ(again.text(), row.saved);
+}
+
+std::string keyLines(const std::string &n)
+{
+    return "REGEDIT4" + n + n + "[" + std::string(kKeyPath) + "]" + n + "\"Delimiter\"=\";\"" + n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLineEnd, RegistryFileLineEnds,
+    ::testing::Values(
+        LineEndCase{"Lf", "\n", "\n",
+                    keyLines("\n") + "\"Kept\"=\"value\"\n\"Flag\"=dword:00000001\n"},
+        LineEndCase{"CrLf", "\r\n", "\r\n",
+                    keyLines("\r\n") + "\"Kept\"=\"value\"\r\n\"Flag\"=dword:00000001\r\n"},
+        LineEndCase{"LoneCr", "\r", "\r",
+                    keyLines("\r") + "\"Kept\"=\"value\"\r\"Flag\"=dword:00000001\r"},
+        // The last line's own end stays; the lines added take the first's.
+        LineEndCase{"LoneCrLastInLfFile", "\n", "\r",
+                    keyLines("\n") + "\"Kept\"=\"value\"\r\"Flag\"=dword:00000001\n"},
+        LineEndCase{"LoneCrLastInCrLfFile", "\r\n", "\r",
+                    keyLines("\r\n") + "\"Kept\"=\"value\"\r\"Flag\"=dword:00000001\r\n"},
+        LineEndCase{"LfLastInCrLfFile", "\r\n", "\n",
+                    keyLines("\r\n") + "\"Kept\"=\"value\"\n\"Flag\"=dword:00000001\r\n"},
+        LineEndCase{"NoneLastInLfFile", "\n", "",
+                    keyLines("\n") + "\"Kept\"=\"value\"\n\"Flag\"=dword:00000001\n"},
+        LineEndCase{"NoneLastInCrLfFile", "\r\n", "",
+                    keyLines("\r\n") + "\"Kept\"=\"value\"\r\n\"Flag\"=dword:00000001\r\n"},
+        LineEndCase{"NoneLastInCrFile", "\r", "",
+                    keyLines("\r") + "\"Kept\"=\"value\"\r\"Flag\"=dword:00000001\r"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A lone CR ends a line anywhere, and a hex list goes on over such lines.
+TEST(RegistryFileText, LoneCrEndsLinesOfEveryKind)
+{
+    const std::string text = "REGEDIT4\r\r; note\r[K]\r\"Bytes\"=hex:01,\\\r  02\r\"Kept\"=\"x\"\r";
+    const RegistryFile::Reading reading = RegistryFile::read(text);
+    EXPECT_EQ(reading.firstBadLine, std::nullopt);
+    EXPECT_EQ(reading.file.value("K", "Bytes"), (RegistryValue{kRegBinary, "\1\2"}));
+    EXPECT_EQ(reading.file.value("K", "Kept"), sz("x"));
+    EXPECT_EQ(reading.file.text(), text);
+    EXPECT_EQ(lineNotUnderstood("REGEDIT4\r[K]\r\"A\"=\"b\"\rstray\r"), 4);
+}
+
 // What could be read of a damaged file: every line that is understood, in
 // its place, and the number of the first that is not.
 TEST(RegistryFileText, DamagedFileKeepsWhatCanBeRead)

@@ -113,6 +113,23 @@ TEST_F(RegistryFileStoreTest, DamagedFileIsReportedOnceAndKeptBesideTheNewOne)
     EXPECT_EQ(next.delimiter, "\t");
 }
 
+// A last line ended by a lone CR: the saves keep it, and the file stays
+// sound for the saves that follow.
+TEST_F(RegistryFileStoreTest, LoneCrAtTheEndSurvivesEverySave)
+{
+    const std::string before = "REGEDIT4\n\n" + kKeyLine + "\"Kept\"=\"value\"\r";
+    writeFile(m_file, before);
+    for (const char *delimiter : {"|", ";"}) {
+        RegistryFileStore store(m_file);
+        Settings settings;
+        EXPECT_NO_THROW(loadSettings(store, settings));
+        settings.delimiter = delimiter;
+        EXPECT_NO_THROW(saveSettings(store, settings));
+    }
+    EXPECT_EQ(readFile(m_file), before + "\"Delimiter\"=\";\"\n\"DisCopyConf\"=dword:00000000\n");
+    EXPECT_EQ(listFolder(m_folder.path()), "Cellwright.reg") << "no backup: never damaged";
+}
+
 // Writes past `bytes` come back short and then fail, as on a full disk.
 class FileSizeLimit
 {

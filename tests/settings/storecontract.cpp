@@ -207,4 +207,80 @@ TEST_P(StoreContractRoundTrip, SavedSettingsLoadUnchangedAtNextStart)
     }
 }
 
+// Two runs at once, as two windows of the program: each loads at its start,
+// the user changes settings in one or both, and they end in either order.
+// What one changed is kept through the other's save; a setting changed in
+// both is the last one's.
+struct TwoRunsChange
+{
+    std::optional<std::string> delimiter;
+    std::optional<bool> disCopyConf;
+};
+
+TEST_P(StoreContractRoundTrip, TwoRunsAtOnceKeepEachOthersChanges)
+{
+    const struct
+    {
+        const char *name;
+        bool keyStored; // holding ";" and 0; otherwise the first start
+        TwoRunsChange first;
+        TwoRunsChange second;
+        // Stored after both ended: the first window ending first, and last.
+        Settings firstEndsFirst;
+        Settings firstEndsLast;
+    } cases[] = {
+        {"one changes the delimiter", true, {"|", {}}, {}, {"|", false}, {"|", false}},
+        {"one changes the flag", true, {{}, true}, {}, {";", true}, {";", true}},
+        {"each changes one", true, {"|", {}}, {{}, true}, {"|", true}, {"|", true}},
+        {"both change the delimiter", true, {"|", {}}, {"\t", {}}, {"\t", false}, {"|", false}},
+        {"both change both", true, {"|", true}, {"\t", true}, {"\t", true}, {"|", true}},
+        {"first start, one changes", false, {"|", {}}, {}, {"|", false}, {"|", false}},
+        {"first start, each changes one", false, {"|", {}}, {{}, true}, {"|", true}, {"|", true}},
+    };
+    const auto change = [](Settings &settings, const TwoRunsChange &change) {
+        if (change.delimiter)
+            settings.delimiter = *change.delimiter;
+        if (change.disCopyConf)
+            settings.disCopyConf = *change.disCopyConf;
+    };
+    for (const auto &row : cases) {
+        for (const bool firstEndsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) +
+                         (firstEndsFirst ? ", the first ends first" : ", the first ends last"));
+            // A key of its own for each case and order.
+            const std::unique_ptr<StoreBackend> backend = GetParam().make();
+            if (row.keyStored) {
+                backend->createKey();
+                backend->setRawValue(kDelimiter, kRegSz, sz(";").data);
+                backend->setRawValue(kDisCopyConf, kRegDword, dword(0).data);
+            }
+
+            // One store for each run, as each window holds it.
+            const std::unique_ptr<RegistryStore> firstStore = backend->makeStore();
+            const std::unique_ptr<RegistryStore> secondStore = backend->makeStore();
+            Settings first;
+            Settings second;
+            loadSettings(*firstStore, first);
+            loadSettings(*secondStore, second);
+            change(first, row.first);
+            change(second, row.second);
+            if (firstEndsFirst) {
+                saveSettings(*firstStore, first);
+                saveSettings(*secondStore, second);
+            } else {
+                saveSettings(*secondStore, second);
+                saveSettings(*firstStore, first);
+            }
+
+            const Settings &expected = firstEndsFirst ? row.firstEndsFirst : row.firstEndsLast;
+            EXPECT_EQ(backend->rawValue(kDelimiter), sz(expected.delimiter));
+            EXPECT_EQ(backend->rawValue(kDisCopyConf), dword(expected.disCopyConf ? 1 : 0));
+            Settings next;
+            loadSettings(*backend->makeStore(), next);
+            EXPECT_EQ(next.delimiter, expected.delimiter);
+            EXPECT_EQ(next.disCopyConf, expected.disCopyConf);
+        }
+    }
+}
+
 } // namespace cellwright::settings::contract

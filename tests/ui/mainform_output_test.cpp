@@ -62,6 +62,8 @@ private slots:
     void settingsCommand_data();
     void settingsCommand();
     void delimiterOutlivesRestart();
+    void otherWindowKeepsTheChange_data();
+    void otherWindowKeepsTheChange();
     void copyPlacesEveryLineWhole_data();
     void copyPlacesEveryLineWhole();
     void copyConfirmsUnlessSwitchedOff();
@@ -404,6 +406,43 @@ void MainFormOutputTest::longLinesStayWhole()
     QTest::keySequence(output, QKeySequence::SelectEndOfDocument);
     QTest::keySequence(output, QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(1) + u"\n"_qs);
+}
+
+void MainFormOutputTest::otherWindowKeepsTheChange_data()
+{
+    QTest::addColumn<bool>("changedEndsFirst");
+    QTest::addRow("the window that changed it ends first") << true;
+    QTest::addRow("the window that changed it ends last") << false;
+}
+
+// Two windows of the program at once, each with its store on the same file:
+// the delimiter chosen in one outlives the other's end, in either order.
+void MainFormOutputTest::otherWindowKeepsTheChange()
+{
+    QFETCH(bool, changedEndsFirst);
+    settings::RegistryFileStore otherStore(m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
+    auto other = std::make_unique<ui::TmainForm>(otherStore, m_services->bundle());
+    other->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+    runSettings([](ui::TsettingsForm &dialog) {
+        testing::actOnSettingsDialog(dialog, {u"RadioPipe"_qs, QString(), false, u"ok"_qs});
+    });
+    QCOMPARE(m_window->settings().delimiter, std::string("|"));
+    QCOMPARE(other->settings().delimiter, std::string(";"));
+
+    if (changedEndsFirst) {
+        m_window.reset();
+        other.reset();
+    } else {
+        other.reset();
+        m_window.reset();
+    }
+    QVERIFY(m_services->boxes.errors.isEmpty());
+    const QByteArray saved = readAll(m_folder->filePath(u"Cellwright.reg"_qs));
+    QVERIFY2(saved.contains("\"Delimiter\"=\"|\""), saved.constData());
+    QVERIFY2(saved.contains("\"DisCopyConf\"=dword:00000000"), saved.constData());
 }
 
 QTEST_MAIN(MainFormOutputTest)
