@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Cellwright and runs the whole test suite: first the normal build,
-# then the Windows builds under wine (when their toolchain, and for the window
+# Builds Cellwright and runs the whole test suite: first the normal build and
+# the Debian package, then the Windows builds under wine (when their toolchain, and for the window
 # program Qt for Windows, are there), then
 # the same tests under the address and undefined-behaviour sanitizers.
 # Installs what it needs on Debian 12 (as root or through sudo).
@@ -18,6 +18,10 @@ run_preset() {
 }
 
 run_preset default
+
+# The Debian package, as the README builds it, must pass lintian clean.
+echo "=== Debian package ==="
+./cmake/build-debian-package.sh --lint
 
 # The Windows build, when its toolchain is here (cmake/install-dependencies.sh
 # --windows): its tests run under wine, and its converter is compared with
