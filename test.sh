@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Cellwright and runs the whole test suite: first the normal build and
-# the Debian package, then the Windows builds under wine (when their toolchain, and for the window
+# Builds Cellwright and runs the whole test suite: first the normal build,
+# then the Windows builds under wine (when their toolchain, and for the window
 # program Qt for Windows, are there), then
 # the same tests under the address and undefined-behaviour sanitizers.
 # Installs what it needs on Debian 12 (as root or through sudo).
