@@ -12,8 +12,9 @@ int main(int argc, char **argv)
 {
     using cellwright::bench::PageKind;
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: makepage DataTable|MinifiedTable|TablesInMarkup MEGABYTES|KILOBYTESK\n");
+        std::fprintf(
+            stderr,
+            "usage: makepage DataTable|MinifiedTable|TablesInMarkup MEGABYTES|KILOBYTESK\n");
         return 2;
     }
     const std::string kindName = argv[1];
