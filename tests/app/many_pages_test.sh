@@ -85,6 +85,18 @@ parallel_codes=$(tail -n +2 "$work/parallel.log" | sort -n -k1,1 | cut -f7)
 check "parallel --keep-order: the same exit code for every page" \
     "$(cat "$work/sequential.codes")" "$parallel_codes"
 
+# Many pages to each converter (-X). A conversion error ends a converter's
+# run, and with it the rest of its batch, so the page with the oversized span
+# stays out here.
+batch_pages=$(grep -vx 'oversized-span.html' <<< "$names")
+mapfile -t batch_paths < <(sed "s|^|$pages/|" <<< "$batch_pages")
+"${as_user[@]}" bash -c '
+    parallel -j2 -X --keep-order --will-cite cellwright-convert ::: "${@:2}" > "$1" 2> /dev/null' \
+    sh "$work/batches.out" "${batch_paths[@]}"
+check "parallel -X --keep-order: the same lines in the same order" \
+    "$(while IFS= read -r name; do cat "$work/sequential/$name.txt"; done <<< "$batch_pages" | md5sum)" \
+    "$(md5sum < "$work/batches.out")"
+
 # find | xargs -0 -P 2, one output file per page.
 "${as_user[@]}" bash -c '
     find "$1" -mindepth 1 -maxdepth 1 -print0 |
