@@ -19,6 +19,10 @@ run_preset() {
 
 run_preset default
 
+# The Debian package, as the README builds it, must pass lintian clean.
+echo "=== Debian package ==="
+./cmake/build-debian-package.sh --lint
+
 # The Windows build, when its toolchain is here (cmake/install-dependencies.sh
 # --windows): its tests run under wine, and its converter is compared with
 # the default build's. The 32-bit build is only compiled and linked.

@@ -14,6 +14,7 @@ packages=(
     python3-lxml
     desktop-file-utils appstream
     dpkg-dev file
+    help2man lintian parallel
 )
 # --windows: also the MinGW-w64 cross compilers, GoogleTest's sources and
 # wine, for the Windows build and its tests (test.sh runs them when present),
