@@ -49,6 +49,29 @@ qsizetype findBreak(const QChar *text, qsizetype from, qsizetype to) noexcept
     return to;
 }
 
+bool splitsSurrogatePair(const QChar *text, qsizetype position) noexcept
+{
+    return text[position - 1].isHighSurrogate() && text[position].isLowSurrogate();
+}
+
+// Where a piece that would end at `cut` ends instead: never between the
+// halves of a surrogate pair, nor between a letter and the marks that
+// combine with it, as long as such a boundary lies within reach. A longer
+// run of marks (or of anything else that never begins a character) has no
+// boundary to look for: it is cut where it stands, so that every piece
+// stays about a row long and a line of such a run costs what any line does.
+qsizetype characterBoundaryBefore(const QChar *text, qsizetype start, qsizetype cut) noexcept
+{
+    const qsizetype reach = std::max(start + 1, cut - MemoText::kCutLookBack);
+    for (qsizetype boundary = cut; boundary > reach; --boundary) {
+        if (!text[boundary].isMark() && !splitsSurrogatePair(text, boundary))
+            return boundary;
+    }
+    // A high surrogate begins a character, so a pair at the cut always
+    // finds its boundary just before it, within reach.
+    return cut;
+}
+
 } // namespace
 
 MemoText::MemoText()
@@ -209,10 +232,7 @@ void MemoText::addPieces(qsizetype lineStart, qsizetype lineEnd, std::vector<qsi
                 break;
             }
         }
-        // Never between the halves of a surrogate pair, nor between a letter
-        // and the marks that combine with it.
-        while (cut - start > 1 && (text[cut].isLowSurrogate() || text[cut].isMark()))
-            --cut;
+        cut = characterBoundaryBefore(text, start, cut);
         rows.push_back(cut);
         start = cut;
     }

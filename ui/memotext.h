@@ -28,7 +28,8 @@ public:
     static constexpr qsizetype kRowLength = 1000;
     // A long line is cut after a tag's ">" or a blank when one stands within
     // this many characters before the cut, so pieces of markup read as whole
-    // tags.
+    // tags; and where a character begins within this many, so that a
+    // letter keeps its marks. A run of marks longer than this is cut inside.
     static constexpr qsizetype kCutLookBack = 120;
 
     MemoText();

@@ -39,6 +39,11 @@ QString letters(qsizetype count)
     return QString(count, u'x');
 }
 
+QString marks(qsizetype count)
+{
+    return QString(count, QChar(0x0301)); // combining acute accent
+}
+
 } // namespace
 
 class MemoTextTest final : public QObject
@@ -82,6 +87,18 @@ void MemoTextTest::rows_data()
         << std::vector<qsizetype>{0, kRow - 1};
     QTest::addRow("a combining mark stays with its letter")
         << letters(kRow) + u"\u0301"_qs + letters(10) << std::vector<qsizetype>{0, kRow - 1};
+    // A run of marks longer than the reach once gave a row per mark: every
+    // cut backed off to one character past the piece's start.
+    QTest::addRow("a run of marks beyond reach is cut inside")
+        << u"a"_qs + marks(3 * kRow) << std::vector<qsizetype>{0, kRow, 2 * kRow, 3 * kRow};
+    QTest::addRow("marks within reach of a letter stay with it")
+        << letters(kRow - 50) + marks(100) + letters(10) << std::vector<qsizetype>{0, kRow - 51};
+    QTest::addRow("lone low surrogates are cut as any text")
+        << QString(2 * kRow + 1, QChar(0xDC00)) << std::vector<qsizetype>{0, kRow, 2 * kRow};
+    QTest::addRow("lone high surrogates are cut as any text")
+        << QString(kRow + 1, QChar(0xD800)) << std::vector<qsizetype>{0, kRow};
+    QTest::addRow("a pair among marks keeps its halves together")
+        << marks(kRow - 1) + u"\U0001F600"_qs + marks(10) << std::vector<qsizetype>{0, kRow - 1};
 }
 
 void MemoTextTest::rows()
@@ -120,9 +137,10 @@ void MemoTextTest::caretRows()
 void MemoTextTest::editsGiveTheRowsOfTheNewText()
 {
     QRandomGenerator random(20261215);
-    const QStringList pieces = {
-        u"\r"_qs, u"\n"_qs,          u"\r\n"_qs,        u"<td>"_qs,       u"a"_qs,      u" "_qs,
-        u">"_qs,  letters(kRow / 3), letters(kRow + 7), u"\U0001F600"_qs, u"e\u0301"_qs};
+    const QStringList pieces = {u"\r"_qs,         u"\n"_qs,          u"\r\n"_qs,
+                                u"<td>"_qs,       u"a"_qs,           u" "_qs,
+                                u">"_qs,          letters(kRow / 3), letters(kRow + 7),
+                                u"\U0001F600"_qs, u"e\u0301"_qs,     marks(kRow / 2)};
     for (int round = 0; round < 300; ++round) {
         MemoText memo;
         QString expected;
