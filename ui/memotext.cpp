@@ -72,6 +72,15 @@ qsizetype characterBoundaryBefore(const QChar *text, qsizetype start, qsizetype 
     return cut;
 }
 
+// Whether a text or a row list that shrank holds far more memory than it
+// needs: more than twice its size, and more than a little. A list given back
+// its spare memory only after halving again, deleting key by key stays cheap.
+bool holdsTooMuch(qsizetype size, qsizetype capacity) noexcept
+{
+    constexpr qsizetype kSpare = qsizetype{1} << 16;
+    return capacity - size > kSpare && capacity / 2 > size;
+}
+
 } // namespace
 
 MemoText::MemoText()
@@ -82,8 +91,10 @@ MemoText::MemoText()
 void MemoText::setText(QString text)
 {
     m_text = std::move(text);
-    m_rowStarts.clear();
-    addRows(0, m_text.size(), true, m_rowStarts);
+    // A fresh list: the old one may hold the rows of a far longer text.
+    std::vector<qsizetype> rows;
+    addRows(0, m_text.size(), true, rows);
+    m_rowStarts = std::move(rows);
 }
 
 void MemoText::replace(qsizetype position, qsizetype removed, QStringView inserted)
@@ -124,6 +135,12 @@ void MemoText::replace(qsizetype position, qsizetype removed, QStringView insert
         for (auto row = m_rowStarts.begin() + firstRow + newCount; row != m_rowStarts.end(); ++row)
             *row += delta;
     }
+    // A page of a hundred megabytes selected and typed over would otherwise
+    // keep its memory for one character.
+    if (holdsTooMuch(m_text.size(), m_text.capacity()))
+        m_text.squeeze();
+    if (holdsTooMuch(rowCount(), qsizetype(m_rowStarts.capacity())))
+        m_rowStarts.shrink_to_fit();
 }
 
 qsizetype MemoText::rowEnd(qsizetype row) const

@@ -59,6 +59,8 @@ public:
     qsizetype rowAt(qsizetype position) const;
     // The row with the most characters (its first, when several are).
     qsizetype longestRow() const;
+    // Row starts the memory held for them has room for; for tests.
+    qsizetype rowCapacity() const noexcept { return qsizetype(m_rowStarts.capacity()); }
 
     // The length of the line break that ends at `position` (0, 1 or 2):
     // the break before a line that begins there.

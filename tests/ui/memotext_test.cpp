@@ -55,6 +55,8 @@ private slots:
     void rows();
     void caretRows();
     void editsGiveTheRowsOfTheNewText();
+    void shrinkingGivesMemoryBack_data();
+    void shrinkingGivesMemoryBack();
 };
 
 void MemoTextTest::rows_data()
@@ -168,6 +170,40 @@ void MemoTextTest::editsGiveTheRowsOfTheNewText()
                                      .arg(inserted.size())));
         }
     }
+}
+
+// A large text selected whole and typed over kept the memory of the large
+// text (its characters and its row starts) for the one character left.
+void MemoTextTest::shrinkingGivesMemoryBack_data()
+{
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("bySetting");
+    const QString oneLine = letters(4 << 20);
+    const QString shortLines = QString(u"ab\n"_qs).repeated(1 << 20);
+    QTest::addRow("one long line typed over") << oneLine << u"x"_qs << false;
+    QTest::addRow("short lines typed over") << shortLines << u"x"_qs << false;
+    QTest::addRow("short lines, all but one deleted") << shortLines << u"ab\n"_qs << false;
+    QTest::addRow("short lines, set anew") << shortLines << u"x"_qs << true;
+}
+
+void MemoTextTest::shrinkingGivesMemoryBack()
+{
+    QFETCH(QString, large);
+    QFETCH(QString, left);
+    QFETCH(bool, bySetting);
+    MemoText memo;
+    memo.setText(large);
+    if (bySetting)
+        memo.setText(left);
+    else if (large.startsWith(left))
+        memo.replace(left.size(), memo.size() - left.size(), {});
+    else
+        memo.replace(0, memo.size(), left);
+
+    QCOMPARE(memo.text(), left);
+    QCOMPARE_LE(memo.text().capacity(), qsizetype{1} << 17);
+    QCOMPARE_LE(memo.rowCapacity(), qsizetype{1} << 17);
 }
 
 QTEST_GUILESS_MAIN(MemoTextTest)
