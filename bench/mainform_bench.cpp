@@ -233,6 +233,40 @@ void keyOnRun(benchmark::State &state)
     runCounters(state, *window.input());
 }
 
+double residentMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    }
+    return 0;
+}
+
+// A page of many short lines, typed into (so the area holds its own copy)
+// and then selected whole and typed over: the memory the process holds
+// before and after the last key.
+void typeOver(benchmark::State &state)
+{
+    Window window;
+    {
+        const QString text = QString::fromStdString(
+            bench::makePage(bench::PageKind::DataTable, std::size_t(state.range(0))));
+        window.paste(text);
+    }
+    QTest::keySequence(window.input(), QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(window.input(), Qt::Key_X);
+    QGuiApplication::clipboard()->clear();
+    Window::answer();
+    state.counters["residentMB"] = residentMB();
+    for (auto _ : state) {
+        QTest::keySequence(window.input(), QKeySequence::SelectAll);
+        QTest::keyClick(window.input(), Qt::Key_X);
+        Window::answer();
+    }
+    state.counters["residentAfterMB"] = residentMB();
+}
+
 // The window left alone with the caret blinking in a page of one line.
 void idleOnOneLine(benchmark::State &state)
 {
@@ -337,6 +371,11 @@ BENCHMARK(keyOnRun)
     ->Name("key/run1M")
     ->DenseRange(0, 2)
     ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(typeOver)
+    ->Name("typeOver/shortLines")
+    ->Arg(50 * MB)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(idleOnOneLine)->Name("idle2s/oneLine10MB")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(convertWideSpan)
