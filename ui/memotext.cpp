@@ -73,8 +73,8 @@ qsizetype characterBoundaryBefore(const QChar *text, qsizetype start, qsizetype 
 }
 
 // Whether a text or a row list that shrank holds far more memory than it
-// needs: more than twice its size, and more than a little. A list given back
-// its spare memory only after halving again, deleting key by key stays cheap.
+// needs: more than twice its size, and more than a little. Trimmed only once
+// it has halved again, a text deleted key by key is copied seldom.
 bool holdsTooMuch(qsizetype size, qsizetype capacity) noexcept
 {
     constexpr qsizetype kSpare = qsizetype{1} << 16;
