@@ -183,6 +183,90 @@ void keyOnOneLine(benchmark::State &state)
     }
 }
 
+// One line of a single character repeated: combining acute accents (a
+// letter's marks with no letter), lone low surrogates, or plain letters as
+// the yardstick. How such a line is cut into rows decides the cost of
+// every key typed in it.
+enum RunOf
+{
+    Marks,
+    LoneSurrogates,
+    Letters
+};
+
+QString lineOf(RunOf run, qsizetype length)
+{
+    static constexpr char16_t units[] = {u'\u0301', char16_t(0xDC00), u'x'};
+    return QString(length, QChar(units[run]));
+}
+
+void runCounters(benchmark::State &state, const ui::Memo &area)
+{
+    static const char *const names[] = {"U+0301", "lone U+DC00", "x"};
+    state.SetLabel(names[state.range(0)]);
+    state.counters["rows"] = double(area.rows().rowCount());
+    const ui::MemoText &rows = area.rows();
+    const qsizetype longest = rows.longestRow();
+    state.counters["longestRow"] = double(rows.rowEnd(longest) - rows.rowStart(longest));
+}
+
+void pasteRun(benchmark::State &state)
+{
+    const QString text = lineOf(RunOf(state.range(0)), MB);
+    Window window;
+    for (auto _ : state)
+        window.paste(text);
+    runCounters(state, *window.input());
+}
+
+// A letter typed in the middle of the line.
+void keyOnRun(benchmark::State &state)
+{
+    Window window;
+    window.paste(lineOf(RunOf(state.range(0)), MB));
+    window.input()->setCursorPosition(window.input()->text().size() / 2);
+    Window::answer();
+    for (auto _ : state) {
+        QTest::keyClick(window.input(), Qt::Key_A);
+        Window::answer();
+    }
+    runCounters(state, *window.input());
+}
+
+double residentMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0; // kB
+    }
+    return 0;
+}
+
+// A page of many short lines, typed into (so the area holds its own copy)
+// and then selected whole and typed over: the memory the process holds
+// before and after the last key.
+void typeOver(benchmark::State &state)
+{
+    Window window;
+    {
+        const QString text = QString::fromStdString(
+            bench::makePage(bench::PageKind::DataTable, std::size_t(state.range(0))));
+        window.paste(text);
+    }
+    QTest::keySequence(window.input(), QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(window.input(), Qt::Key_X);
+    QGuiApplication::clipboard()->clear();
+    Window::answer();
+    state.counters["residentMB"] = residentMB();
+    for (auto _ : state) {
+        QTest::keySequence(window.input(), QKeySequence::SelectAll);
+        QTest::keyClick(window.input(), Qt::Key_X);
+        Window::answer();
+    }
+    state.counters["residentAfterMB"] = residentMB();
+}
+
 // The window left alone with the caret blinking in a page of one line.
 void idleOnOneLine(benchmark::State &state)
 {
@@ -278,6 +362,21 @@ void setOutputIntoPlainTextEdit(benchmark::State &state)
 
 BENCHMARK(pasteOneLine)->Name("paste/oneLine")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(keyOnOneLine)->Name("key/oneLine10MB")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(pasteRun)
+    ->Name("paste/run1M")
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keyOnRun)
+    ->Name("key/run1M")
+    ->DenseRange(0, 2)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(typeOver)
+    ->Name("typeOver/shortLines")
+    ->Arg(50 * MB)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(idleOnOneLine)->Name("idle2s/oneLine10MB")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(convertWideSpan)
     ->Name("convert/colspan")

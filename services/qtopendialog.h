@@ -11,7 +11,8 @@ namespace cellwright::services {
 // The open dialog on QFileDialog: "Open HTML Page", the filters
 // "HTML pages (*.html *.htm *.xhtml)" (chosen at first), "Text (*.txt)" and
 // "All files (*)"; only an existing file can be chosen. The next dialog of
-// the run opens in the folder of the file chosen last.
+// the run opens in the folder of the file chosen last. Showing a folder
+// never reads the files in it: their icons and types go by their names.
 class QtOpenDialog final : public OpenDialog
 {
 public:

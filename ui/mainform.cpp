@@ -374,8 +374,8 @@ void TmainForm::FormDragDrop(const QString &fileName, const QString &text)
 {
     if (!fileName.isEmpty())
         openPage(fileName);
-    else
-        m_ui->inputMemo->setText(text);
+    else if (!text.isEmpty()) // a drop of nothing changes nothing, as a paste of nothing
+        m_ui->inputMemo->replaceText(text);
 }
 
 void TmainForm::openPage(const QString &fileName)
@@ -384,9 +384,10 @@ void TmainForm::openPage(const QString &fileName)
     BusyCursor busy(true);
     // The page is read whole before the area is touched: an error leaves
     // the area as it was.
-    const QString text = services::readPageFile(fileName);
-    m_ui->inputMemo->setText(text);
-    if (text.size() >= BusyCursor::kLongWork)
+    QString text = services::readPageFile(fileName);
+    const qsizetype size = text.size();
+    m_ui->inputMemo->replaceText(std::move(text));
+    if (size >= BusyCursor::kLongWork)
         busy.finish();
 }
 

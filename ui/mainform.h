@@ -59,7 +59,6 @@ protected:
 private:
     void connectHandlers();
 
-
     void goButtonClick();
     void FormResize();
     void clearButtonClick();
@@ -75,11 +74,11 @@ private:
     void Help1Click();
     void OpenPageItemClick();
     // A drop on the window: the file is opened, or else the text replaces
-    // the input area's.
+    // the input area's; a drop that brings no text changes nothing.
     void FormDragDrop(const QString &fileName, const QString &text);
 
-    // Replaces the input area's text with the page in the file; the output
-    // area stays as it is.
+    // Replaces the input area's text with the page in the file, as one step
+    // that Undo takes back; the output area stays as it is.
     void openPage(const QString &fileName);
     bool takesDrop(const QDropEvent &event) const;
 

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTextLine>
@@ -170,6 +171,19 @@ void Memo::setText(QString text)
     afterTextChange();
 }
 
+void Memo::replaceText(QString text)
+{
+    m_history.endStep();
+    m_history.record(this->text(), 0, m_text.size(), text.size(), EditKind::Other, m_anchor,
+                     m_cursor);
+    m_text.setText(std::move(text));
+    m_anchor = m_cursor = 0;
+    m_widestRow = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    afterTextChange();
+}
+
 void Memo::appendText(QString text)
 {
     if (text.isEmpty())
@@ -293,9 +307,11 @@ void Memo::insertFromMimeData(const QMimeData *source)
 
 void Memo::insertText(const QString &text)
 {
-    // Nothing to insert leaves the selection where it is.
+    // Nothing to insert leaves the selection where it is, also for a drop.
     if (text.isEmpty())
         return;
+    if (m_dropInsertPosition >= 0)
+        setCursorPosition(m_dropInsertPosition);
     BusyCursor busy(text.size() >= BusyCursor::kLongWork);
     replaceSelection(text);
     busy.finish();
@@ -1217,7 +1233,8 @@ void Memo::dropEvent(QDropEvent *event)
         if (position >= end)
             position -= end - start;
     }
-    setCursorPosition(position);
+    m_dropInsertPosition = position;
+    const auto dropped = qScopeGuard([this] { m_dropInsertPosition = -1; });
     insertFromMimeData(event->mimeData());
     setFocus(Qt::MouseFocusReason);
     event->acceptProposedAction();

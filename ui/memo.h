@@ -53,6 +53,9 @@ public:
     // The first text of an empty area is taken as it is, without a copy.
     void appendText(QString text);
     void clear() { setText(QString()); }
+    // Replaces the text as the user's own edit (a page opened or dropped):
+    // one step that Undo takes back. The caret goes to the start.
+    void replaceText(QString text);
 
     bool isReadOnly() const noexcept { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -200,6 +203,9 @@ private:
     bool m_mayStartDrag = false;
     QPoint m_dragStartPosition;
     qsizetype m_dropPosition = -1; // where a dragged text would go
+    // Where the text a drop brings goes in; the caret moves there only when
+    // the drop brings something.
+    qsizetype m_dropInsertPosition = -1;
 };
 
 } // namespace cellwright::ui

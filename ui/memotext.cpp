@@ -49,6 +49,38 @@ qsizetype findBreak(const QChar *text, qsizetype from, qsizetype to) noexcept
     return to;
 }
 
+bool splitsSurrogatePair(const QChar *text, qsizetype position) noexcept
+{
+    return text[position - 1].isHighSurrogate() && text[position].isLowSurrogate();
+}
+
+// Where a piece that would end at `cut` ends instead: never between the
+// halves of a surrogate pair, nor between a letter and the marks that
+// combine with it, as long as such a boundary lies within reach. A longer
+// run of marks (or of anything else that never begins a character) has no
+// boundary to look for: it is cut where it stands, so that every piece
+// stays about a row long and a line of such a run costs what any line does.
+qsizetype characterBoundaryBefore(const QChar *text, qsizetype start, qsizetype cut) noexcept
+{
+    const qsizetype reach = std::max(start + 1, cut - MemoText::kCutLookBack);
+    for (qsizetype boundary = cut; boundary > reach; --boundary) {
+        if (!text[boundary].isMark() && !splitsSurrogatePair(text, boundary))
+            return boundary;
+    }
+    // A high surrogate begins a character, so a pair at the cut always
+    // finds its boundary just before it, within reach.
+    return cut;
+}
+
+// Whether a text or a row list that shrank holds far more memory than it
+// needs: more than twice its size, and more than a little. Trimmed only once
+// it has halved again, a text deleted key by key is copied seldom.
+bool holdsTooMuch(qsizetype size, qsizetype capacity) noexcept
+{
+    constexpr qsizetype kSpare = qsizetype{1} << 16;
+    return capacity - size > kSpare && capacity / 2 > size;
+}
+
 } // namespace
 
 MemoText::MemoText()
@@ -59,8 +91,10 @@ MemoText::MemoText()
 void MemoText::setText(QString text)
 {
     m_text = std::move(text);
-    m_rowStarts.clear();
-    addRows(0, m_text.size(), true, m_rowStarts);
+    // A fresh list: the old one may hold the rows of a far longer text.
+    std::vector<qsizetype> rows;
+    addRows(0, m_text.size(), true, rows);
+    m_rowStarts = std::move(rows);
 }
 
 void MemoText::replace(qsizetype position, qsizetype removed, QStringView inserted)
@@ -101,6 +135,12 @@ void MemoText::replace(qsizetype position, qsizetype removed, QStringView insert
         for (auto row = m_rowStarts.begin() + firstRow + newCount; row != m_rowStarts.end(); ++row)
             *row += delta;
     }
+    // A page of a hundred megabytes selected and typed over would otherwise
+    // keep its memory for one character.
+    if (holdsTooMuch(m_text.size(), m_text.capacity()))
+        m_text.squeeze();
+    if (holdsTooMuch(rowCount(), qsizetype(m_rowStarts.capacity())))
+        m_rowStarts.shrink_to_fit();
 }
 
 qsizetype MemoText::rowEnd(qsizetype row) const
@@ -209,10 +249,7 @@ void MemoText::addPieces(qsizetype lineStart, qsizetype lineEnd, std::vector<qsi
                 break;
             }
         }
-        // Never between the halves of a surrogate pair, nor between a letter
-        // and the marks that combine with it.
-        while (cut - start > 1 && (text[cut].isLowSurrogate() || text[cut].isMark()))
-            --cut;
+        cut = characterBoundaryBefore(text, start, cut);
         rows.push_back(cut);
         start = cut;
     }

@@ -28,7 +28,8 @@ public:
     static constexpr qsizetype kRowLength = 1000;
     // A long line is cut after a tag's ">" or a blank when one stands within
     // this many characters before the cut, so pieces of markup read as whole
-    // tags.
+    // tags; and where a character begins within this many, so that a
+    // letter keeps its marks. A run of marks longer than this is cut inside.
     static constexpr qsizetype kCutLookBack = 120;
 
     MemoText();
@@ -58,6 +59,8 @@ public:
     qsizetype rowAt(qsizetype position) const;
     // The row with the most characters (its first, when several are).
     qsizetype longestRow() const;
+    // Row starts the memory held for them has room for; for tests.
+    qsizetype rowCapacity() const noexcept { return qsizetype(m_rowStarts.capacity()); }
 
     // The length of the line break that ends at `position` (0, 1 or 2):
     // the break before a line that begins there.

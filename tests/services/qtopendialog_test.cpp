@@ -8,12 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using cellwright::services::QtOpenDialog;
 
@@ -55,10 +60,16 @@ void enterNameAndOpen(QFileDialog &dialog, const QString &fileName)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void touch(const QString &fileName)
+void writeText(const QString &fileName, const QByteArray &text)
 {
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(text), text.size());
+}
+
+void touch(const QString &fileName)
+{
+    writeText(fileName, QByteArray());
 }
 
 } // namespace
@@ -72,6 +83,7 @@ private slots:
     void firstUse();
     void secondOpensInFolderOfFirst();
     void cancelRemembersNothing();
+    void showingFolderReadsNoFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -139,6 +151,43 @@ void QtOpenDialogTest::cancelRemembersNothing()
 
     QCOMPARE(chosen, std::nullopt);
     QCOMPARE(openDialog.rememberedFolder(), QString());
+}
+
+// The types shown were guessed from a file's first bytes when its name said
+// nothing, on the main thread for a name typed in: /proc/kmsg, which never
+// ends, froze the window. A FIFO without a writer would block any read.
+void QtOpenDialogTest::showingFolderReadsNoFile()
+{
+    const QString folder = m_folder->filePath(u"pages"_qs);
+    writeText(folder + u"/page"_qs, "<!DOCTYPE html><html><body><table></table></body></html>");
+    writeText(folder + u"/notes"_qs, "");
+#ifdef Q_OS_UNIX
+    QCOMPARE(mkfifo(QFile::encodeName(folder + u"/fifo"_qs).constData(), 0600), 0);
+#endif
+    QString pageType;
+    QString notesType;
+    QString tableType;
+    QtOpenDialog openDialog;
+
+    askWith(openDialog, [&](QFileDialog &dialog) {
+        dialog.setDirectory(folder);
+        auto *files = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        const auto typeOf = [files, &folder](const QString &name) {
+            // As for a name typed in: looked up at once, on this thread.
+            return files->type(files->index(folder + u'/' + name));
+        };
+        pageType = typeOf(u"page"_qs);
+        notesType = typeOf(u"notes"_qs);
+        tableType = typeOf(u"table.htm"_qs);
+#ifdef Q_OS_UNIX
+        typeOf(u"fifo"_qs);
+#endif
+    });
+
+    QVERIFY(!tableType.isEmpty());
+    QCOMPARE(pageType, notesType); // neither name tells a type
+    QVERIFY(pageType != tableType);
 }
 
 QTEST_MAIN(QtOpenDialogTest)

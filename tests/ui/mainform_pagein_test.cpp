@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -87,6 +88,10 @@ private slots:
     void dropFile();
     void dropHtmlOnInputInsertsAtDropPoint();
     void dropHtmlElsewhereReplacesInput();
+    void dropOfNothingChangesNothing_data();
+    void dropOfNothingChangesNothing();
+    void pageInIsOneUndoStep_data();
+    void pageInIsOneUndoStep();
 
 private:
     ui::Memo *inputMemo() const { return area("inputMemo"); }
@@ -104,6 +109,12 @@ private:
         return m_window->findChild<QAction *>(QLatin1String(name));
     }
     QString page(const QString &name) const { return m_folder->filePath(name); }
+    QWidget *dropTarget(const QString &name) const
+    {
+        return name == u"input"    ? inputMemo()->viewport()
+               : name == u"output" ? outputMemo()->viewport()
+                                   : m_window->centralWidget();
+    }
     // Types the text and converts it, so that the output area holds lines.
     void typeAndConvert(const QString &html);
 
@@ -323,10 +334,7 @@ void MainFormPageInTest::dropFile()
     contents.setUrls(urls);
     contents.setText(urls.first().toLocalFile()); // as file managers add it
 
-    QWidget *widget = target == u"input"    ? inputMemo()->viewport()
-                      : target == u"output" ? outputMemo()->viewport()
-                                            : m_window->centralWidget();
-    dragAndDrop(widget, contents, QPoint(5, 5));
+    dragAndDrop(dropTarget(target), contents, QPoint(5, 5));
 
     QCOMPARE(inputMemo()->text(), kTable);
     QVERIFY(button("goButton")->isEnabled());
@@ -352,6 +360,74 @@ void MainFormPageInTest::dropHtmlElsewhereReplacesInput()
 
     QCOMPARE(inputMemo()->text(), u"<meta charset='utf-8'>"_qs + kTable);
     QVERIFY(outputMemo()->text().isEmpty());
+}
+
+// A drag from another program whose data did not arrive offers text and
+// brings none. Once the window emptied the input area for it, beyond Undo.
+void MainFormPageInTest::dropOfNothingChangesNothing_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("format");
+    QTest::addRow("empty text on the input area") << u"input"_qs << u"text/plain"_qs;
+    QTest::addRow("empty text on the output area") << u"output"_qs << u"text/plain"_qs;
+    QTest::addRow("empty text on the window") << u"window"_qs << u"text/plain"_qs;
+    QTest::addRow("empty HTML on the output area") << u"output"_qs << u"text/html"_qs;
+}
+
+void MainFormPageInTest::dropOfNothingChangesNothing()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, format);
+    QTest::keyClicks(inputMemo(), u"typed"_qs);
+    inputMemo()->setSelection(1, 3);
+    QSignalSpy changes(inputMemo(), &ui::Memo::textChanged);
+    QMimeData contents;
+    contents.setData(format, QByteArray());
+
+    dragAndDrop(dropTarget(target), contents, QPoint(5, 5));
+
+    QCOMPARE(inputMemo()->text(), u"typed"_qs);
+    QCOMPARE(inputMemo()->anchorPosition(), 1);
+    QCOMPARE(inputMemo()->cursorPosition(), 3);
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(m_services->boxes.errors.isEmpty());
+}
+
+void MainFormPageInTest::pageInIsOneUndoStep_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addRow("Open Page") << u"open"_qs;
+    QTest::addRow("a file dropped on the window") << u"file"_qs;
+    QTest::addRow("HTML dropped on the output area") << u"html"_qs;
+}
+
+void MainFormPageInTest::pageInIsOneUndoStep()
+{
+    QFETCH(QString, way);
+    QTest::keyClicks(inputMemo(), u"typed"_qs);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(page(u"table.html"_qs))});
+    const std::unique_ptr<QMimeData> html = browserTable();
+    const QString expected = way == u"html" ? u"<meta charset='utf-8'>"_qs + kTable : kTable;
+
+    if (way == u"open") {
+        m_services->openDialog.answer = page(u"table.html"_qs);
+        item("OpenPageItem")->trigger();
+    } else {
+        dragAndDrop(dropTarget(way == u"file" ? u"window"_qs : u"output"_qs),
+                    way == u"file" ? file : *html, QPoint(5, 5));
+    }
+    QCOMPARE(inputMemo()->text(), expected);
+    QCOMPARE(inputMemo()->cursorPosition(), 0);
+
+    QTest::keySequence(inputMemo(), QKeySequence::Undo);
+    QCOMPARE(inputMemo()->text(), u"typed"_qs);
+    QCOMPARE(inputMemo()->cursorPosition(), 5);
+    QTest::keySequence(inputMemo(), QKeySequence::Redo);
+    QCOMPARE(inputMemo()->text(), expected);
+    QTest::keySequence(inputMemo(), QKeySequence::Undo);
+    QTest::keySequence(inputMemo(), QKeySequence::Undo); // the typing, all of it at once
+    QVERIFY(inputMemo()->isEmpty());
 }
 
 QTEST_MAIN(MainFormPageInTest)

@@ -39,6 +39,11 @@ QString letters(qsizetype count)
     return QString(count, u'x');
 }
 
+QString marks(qsizetype count)
+{
+    return QString(count, QChar(0x0301)); // combining acute accent
+}
+
 } // namespace
 
 class MemoTextTest final : public QObject
@@ -50,6 +55,8 @@ private slots:
     void rows();
     void caretRows();
     void editsGiveTheRowsOfTheNewText();
+    void shrinkingGivesMemoryBack_data();
+    void shrinkingGivesMemoryBack();
 };
 
 void MemoTextTest::rows_data()
@@ -82,6 +89,18 @@ void MemoTextTest::rows_data()
         << std::vector<qsizetype>{0, kRow - 1};
     QTest::addRow("a combining mark stays with its letter")
         << letters(kRow) + u"\u0301"_qs + letters(10) << std::vector<qsizetype>{0, kRow - 1};
+    // A run of marks longer than the reach once gave a row per mark: every
+    // cut backed off to one character past the piece's start.
+    QTest::addRow("a run of marks beyond reach is cut inside")
+        << u"a"_qs + marks(3 * kRow) << std::vector<qsizetype>{0, kRow, 2 * kRow, 3 * kRow};
+    QTest::addRow("marks within reach of a letter stay with it")
+        << letters(kRow - 50) + marks(100) + letters(10) << std::vector<qsizetype>{0, kRow - 51};
+    QTest::addRow("lone low surrogates are cut as any text")
+        << QString(2 * kRow + 1, QChar(0xDC00)) << std::vector<qsizetype>{0, kRow, 2 * kRow};
+    QTest::addRow("lone high surrogates are cut as any text")
+        << QString(kRow + 1, QChar(0xD800)) << std::vector<qsizetype>{0, kRow};
+    QTest::addRow("a pair among marks keeps its halves together")
+        << marks(kRow - 1) + u"\U0001F600"_qs + marks(10) << std::vector<qsizetype>{0, kRow - 1};
 }
 
 void MemoTextTest::rows()
@@ -120,9 +139,10 @@ void MemoTextTest::caretRows()
 void MemoTextTest::editsGiveTheRowsOfTheNewText()
 {
     QRandomGenerator random(20261215);
-    const QStringList pieces = {
-        u"\r"_qs, u"\n"_qs,          u"\r\n"_qs,        u"<td>"_qs,       u"a"_qs,      u" "_qs,
-        u">"_qs,  letters(kRow / 3), letters(kRow + 7), u"\U0001F600"_qs, u"e\u0301"_qs};
+    const QStringList pieces = {u"\r"_qs,         u"\n"_qs,          u"\r\n"_qs,
+                                u"<td>"_qs,       u"a"_qs,           u" "_qs,
+                                u">"_qs,          letters(kRow / 3), letters(kRow + 7),
+                                u"\U0001F600"_qs, u"e\u0301"_qs,     marks(kRow / 2)};
     for (int round = 0; round < 300; ++round) {
         MemoText memo;
         QString expected;
@@ -150,6 +170,40 @@ void MemoTextTest::editsGiveTheRowsOfTheNewText()
                                      .arg(inserted.size())));
         }
     }
+}
+
+// A large text selected whole and typed over kept the memory of the large
+// text (its characters and its row starts) for the one character left.
+void MemoTextTest::shrinkingGivesMemoryBack_data()
+{
+    QTest::addColumn<QString>("large");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<bool>("bySetting");
+    const QString oneLine = letters(4 << 20);
+    const QString shortLines = QString(u"ab\n"_qs).repeated(1 << 20);
+    QTest::addRow("one long line typed over") << oneLine << u"x"_qs << false;
+    QTest::addRow("short lines typed over") << shortLines << u"x"_qs << false;
+    QTest::addRow("short lines, all but one deleted") << shortLines << u"ab\n"_qs << false;
+    QTest::addRow("short lines, set anew") << shortLines << u"x"_qs << true;
+}
+
+void MemoTextTest::shrinkingGivesMemoryBack()
+{
+    QFETCH(QString, large);
+    QFETCH(QString, left);
+    QFETCH(bool, bySetting);
+    MemoText memo;
+    memo.setText(large);
+    if (bySetting)
+        memo.setText(left);
+    else if (large.startsWith(left))
+        memo.replace(left.size(), memo.size() - left.size(), {});
+    else
+        memo.replace(0, memo.size(), left);
+
+    QCOMPARE(memo.text(), left);
+    QCOMPARE_LE(memo.text().capacity(), qsizetype{1} << 17);
+    QCOMPARE_LE(memo.rowCapacity(), qsizetype{1} << 17);
 }
 
 QTEST_GUILESS_MAIN(MemoTextTest)
