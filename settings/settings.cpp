@@ -11,15 +11,19 @@ namespace {
 
 constexpr std::string_view kDelimiterName = "Delimiter";
 constexpr std::string_view kDisCopyConfName = "DisCopyConf";
+constexpr std::string_view kAnnounceSpansName = "AnnounceSpans";
 
 // What the settings are when the store holds no value for them.
 constexpr std::string_view kDefaultDelimiter = ";";
 constexpr bool kDefaultDisCopyConf = false;
+// Stores written before the value existed announced every spanning cell.
+constexpr bool kDefaultAnnounceSpans = true;
 
 void takeDefaults(Settings &settings)
 {
     settings.delimiter = kDefaultDelimiter;
     settings.disCopyConf = kDefaultDisCopyConf;
+    settings.announceSpans = kDefaultAnnounceSpans;
 }
 
 } // namespace
@@ -48,6 +52,9 @@ void loadSettings(RegistryStore &store, Settings &settings)
                                                           : std::string(kDefaultDelimiter);
     settings.disCopyConf =
         key->valueExists(kDisCopyConfName) ? key->readFlag(kDisCopyConfName) : kDefaultDisCopyConf;
+    settings.announceSpans = key->valueExists(kAnnounceSpansName)
+                                 ? key->readFlag(kAnnounceSpansName)
+                                 : kDefaultAnnounceSpans;
 }
 
 void saveSettings(RegistryStore &store, const Settings &settings)
@@ -58,8 +65,13 @@ void saveSettings(RegistryStore &store, const Settings &settings)
         return;
     key->writeText(kDelimiterName, settings.delimiter);
     key->writeFlag(kDisCopyConfName, settings.disCopyConf);
-    // Both values in one change of the store, so that nothing can keep one
-    // of them without the other.
+    // A store without the value announces spans: it is written once it is
+    // off, and kept up to date from then on, so that the stores of users who
+    // never switch the messages off stay as they were.
+    if (!settings.announceSpans || key->valueExists(kAnnounceSpansName))
+        key->writeFlag(kAnnounceSpansName, settings.announceSpans);
+    // All values in one change of the store, so that nothing can keep one
+    // of them without the others.
     key->commit();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's two settings and their load and save.
+// The program's settings and their load and save.
 
 #include <string>
 
@@ -15,6 +15,9 @@ struct Settings
     std::string delimiter;
     // Suppresses "Table copied to clipboard." after a copy.
     bool disCopyConf = false;
+    // Convert shows a message for each spanning cell. On unless the store
+    // says otherwise, so that a store without the value keeps the messages.
+    bool announceSpans = true;
 };
 
 // The load that runs when the main window is created. Assigns each setting
@@ -22,9 +25,9 @@ struct Settings
 // leaves the rest unread.
 void loadSettings(RegistryStore &store, Settings &settings);
 
-// The save that runs when the main window is destroyed: writes both values
-// every time. Ends silently when the key cannot be opened for writing;
-// throws ERegistryException when a write fails.
+// The save that runs when the main window is destroyed: writes every value
+// every time, but AnnounceSpans only when it is off or stored already. Ends silently when the key
+// cannot be opened for writing; throws ERegistryException when a write fails.
 void saveSettings(RegistryStore &store, const Settings &settings);
 
 } // namespace cellwright::settings
