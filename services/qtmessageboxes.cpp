@@ -143,8 +143,8 @@ void ElidingMessageBox::fitCaptionAndScreen()
 
 SpanMessageBox::SpanMessageBox(const QString &text, QWidget *parent)
     : ElidingMessageBox(NoIcon, text, parent),
-      // A second accepting button: it stands right of OK in the Windows and
-      // KDE button orders.
+      // A second accepting button: Windows' button order, which Qt also
+      // takes on a desktop without a theme of its own, puts it right of OK.
       m_skipButton(addButton(QStringLiteral("&Skip the Rest"), AcceptRole))
 {
     setDefaultButton(Ok);
