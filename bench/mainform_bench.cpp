@@ -13,6 +13,7 @@
 
 #include "engine/tableconverter.h"
 #include "pagegenerator.h"
+#include "services/qtmessageboxes.h"
 #include "settings/registryfilestore.h"
 #include "tests/support/fakeservices.h"
 #include "ui/mainform.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -85,14 +87,15 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The real window with a settings file of its own and silent boxes.
+// The real window with a settings file of its own and silent boxes, or the
+// real boxes when given.
 class Window
 {
 public:
-    Window()
+    explicit Window(services::MessageBoxes *boxes = nullptr)
         : m_store(std::filesystem::path(
               m_folder.filePath(QStringLiteral("Cellwright.reg")).toStdString())),
-          m_window(m_store, m_services.bundle())
+          m_window(m_store, withBoxes(m_services.bundle(), boxes))
     {
         m_window.resize(800, 600);
         m_window.show();
@@ -125,8 +128,19 @@ public:
     }
     // Until everything the last action caused is handled and drawn.
     static void answer() { QApplication::processEvents(); }
+    settings::Settings &settings() { return m_window.settings(); }
 
 private:
+    static services::Services withBoxes(services::Services bundle, services::MessageBoxes *boxes)
+    {
+        return {boxes ? *boxes : bundle.boxes,
+                bundle.clipboard,
+                bundle.saveDialog,
+                bundle.shell,
+                bundle.help,
+                bundle.openDialog};
+    }
+
     QTemporaryDir m_folder;
     settings::RegistryFileStore m_store;
     testing::FakeServices m_services;
@@ -302,6 +316,68 @@ void convertWideSpan(benchmark::State &state)
     state.counters["lineMB"] = double(window.output()->text().size()) / MB;
 }
 
+// Convert of a page of 1,000 rows with a spanning cell each, until the
+// output is complete, by how the messages are answered.
+enum SpanAnswering
+{
+    SkipAtFirst,     // "Skip the Rest" in the first message
+    OkEach,          // OK in each of the 1,000
+    SwitchedOff,     // "Announce spanning cells" unchecked: no message
+    RealSkipAtFirst, // the real box, "Skip the Rest" clicked once it is shown
+    RealOkEach,      // the real box, OK clicked in each once it is shown
+};
+
+void convertManySpans(benchmark::State &state)
+{
+    const auto answering = SpanAnswering(state.range(0));
+    static const char *const names[] = {"Skip the Rest at the first", "OK in each",
+                                        "messages switched off", "real box, Skip the Rest",
+                                        "real box, OK in each"};
+    state.SetLabel(names[answering]);
+    const bool realBoxes = answering == RealSkipAtFirst || answering == RealOkEach;
+    const bool skip = answering == SkipAtFirst || answering == RealSkipAtFirst;
+
+    services::QtMessageBoxes qtBoxes;
+    Window window(realBoxes ? &qtBoxes : nullptr);
+    window.settings().announceSpans = answering != SwitchedOff;
+    QString html;
+    for (int row = 0; row < 1000; ++row)
+        html +=
+            QStringLiteral("<tr><td>Group %1</td><td colspan=3>Subtotal %1</td><td>%2</td></tr>\n")
+                .arg(row)
+                .arg(row * 7);
+    window.paste(html);
+
+    // Answers the real box as soon as it is shown.
+    int realClicks = 0;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, &answerer, [skip, &realClicks] {
+        auto *box = qobject_cast<services::SpanMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        ++realClicks;
+        (skip ? static_cast<QAbstractButton *>(box->skipButton()) : box->button(QMessageBox::Ok))
+            ->click();
+    });
+    if (realBoxes)
+        answerer.start(0);
+
+    int messages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.boxes().messages.clear();
+        window.boxes().spanAnswers.clear();
+        if (skip)
+            window.boxes().spanAnswers.push_back(services::MessageBoxes::SpanAnswer::SkipTheRest);
+        const int before = window.boxes().spanMessageCount + realClicks;
+        state.ResumeTiming();
+        window.convert();
+        messages = window.boxes().spanMessageCount + realClicks - before;
+    }
+    state.counters["lines"] = double(window.output()->text().count(u'\n'));
+    state.counters["messages"] = messages;
+}
+
 void convert(benchmark::State &state)
 {
     const QString &text = page(ShortLines, state.range(0));
@@ -382,6 +458,15 @@ BENCHMARK(convertWideSpan)
     ->Name("convert/colspan")
     ->Arg(20000000)
     ->Arg(std::int64_t(engine::kMaxLineBytes) - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(convertManySpans)
+    ->Name("convert/1000spans")
+    ->DenseRange(SkipAtFirst, RealSkipAtFirst)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(convertManySpans)
+    ->Name("convert/1000spans")
+    ->Arg(RealOkEach)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(pasteShortLines)->Name("paste/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(convert)->Name("convert/shortLines")->Arg(10 * MB)->Unit(benchmark::kMillisecond);

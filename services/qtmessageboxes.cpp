@@ -141,6 +141,24 @@ void ElidingMessageBox::fitCaptionAndScreen()
     }
 }
 
+SpanMessageBox::SpanMessageBox(const QString &text, QWidget *parent)
+    : ElidingMessageBox(NoIcon, text, parent),
+      // A second accepting button: Windows' button order, which Qt also
+      // takes on a desktop without a theme of its own, puts it right of OK.
+      m_skipButton(addButton(QStringLiteral("&Skip the Rest"), AcceptRole))
+{
+    setDefaultButton(Ok);
+    // With two buttons QMessageBox finds no escape button of its own, and Esc
+    // and the close box would do nothing.
+    setEscapeButton(button(Ok));
+}
+
+MessageBoxes::SpanAnswer SpanMessageBox::answer() const
+{
+    return clickedButton() == m_skipButton ? MessageBoxes::SpanAnswer::SkipTheRest
+                                           : MessageBoxes::SpanAnswer::Ok;
+}
+
 void QtMessageBoxes::showError(const QString &message)
 {
     runBox(QMessageBox::Critical, errorBoxText(message));
@@ -149,6 +167,13 @@ void QtMessageBoxes::showError(const QString &message)
 void QtMessageBoxes::showMessage(const QString &text)
 {
     runBox(QMessageBox::NoIcon, text);
+}
+
+MessageBoxes::SpanAnswer QtMessageBoxes::showSpanMessage(const QString &text)
+{
+    SpanMessageBox box(text, QApplication::activeWindow());
+    box.exec();
+    return box.answer();
 }
 
 } // namespace cellwright::services

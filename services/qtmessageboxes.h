@@ -1,10 +1,12 @@
 #pragma once
 
-// The error box and the plain message box on Qt's QMessageBox.
+// The error box, the plain message box and the span message on Qt's
+// QMessageBox.
 
 #include "services/messageboxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 
 namespace cellwright::services {
@@ -16,7 +18,7 @@ namespace cellwright::services {
 // copies the full text. The box is at least as wide as its caption needs
 // under a title bar, and never larger than the screen's free area, frame
 // included: what does not fit is left to the ellipsis.
-class ElidingMessageBox final : public QMessageBox
+class ElidingMessageBox : public QMessageBox
 {
     Q_OBJECT
 
@@ -55,11 +57,30 @@ private:
     QString m_fullText;
 };
 
+// The message of a spanning cell: the plain box with "Skip the Rest" right of
+// OK (Alt+S, or S alone). OK stays the default button (Enter), and Esc and
+// the close box still give OK, as in the box with OK alone.
+class SpanMessageBox final : public ElidingMessageBox
+{
+    Q_OBJECT
+
+public:
+    explicit SpanMessageBox(const QString &text, QWidget *parent = nullptr);
+
+    QPushButton *skipButton() const noexcept { return m_skipButton; }
+    // How the box was closed; OK while it has not been.
+    MessageBoxes::SpanAnswer answer() const;
+
+private:
+    QPushButton *m_skipButton;
+};
+
 class QtMessageBoxes final : public MessageBoxes
 {
 public:
     void showError(const QString &message) override;
     void showMessage(const QString &text) override;
+    SpanAnswer showSpanMessage(const QString &text) override;
 };
 
 } // namespace cellwright::services

@@ -28,6 +28,10 @@ struct FlagSetting
     std::string_view name;
     bool Settings::*member;
     bool missingValue;
+    // An option that came after the first two values: written only once it
+    // differs from missingValue or is stored already, so that a store of an
+    // earlier version stays as it was while the option keeps its default.
+    bool addedLater = false;
 };
 
 using StoredSetting = std::variant<TextSetting, FlagSetting>;
@@ -36,6 +40,7 @@ using StoredSetting = std::variant<TextSetting, FlagSetting>;
 const StoredSetting kStoredSettings[] = {
     TextSetting{"Delimiter", &Settings::delimiter, ";"},
     FlagSetting{"DisCopyConf", &Settings::disCopyConf, false},
+    FlagSetting{"AnnounceSpans", &Settings::announceSpans, true, true},
 };
 
 constexpr std::size_t kSettingCount = std::size(kStoredSettings);
@@ -43,6 +48,16 @@ constexpr std::size_t kSettingCount = std::size(kStoredSettings);
 std::string_view nameOf(const StoredSetting &setting)
 {
     return std::visit([](const auto &stored) { return stored.name; }, setting);
+}
+
+bool isAddedLater(const TextSetting &)
+{
+    return false;
+}
+
+bool isAddedLater(const FlagSetting &setting)
+{
+    return setting.addedLater;
 }
 
 std::string readFrom(RegistryKey &key, const TextSetting &setting)
@@ -68,6 +83,18 @@ void writeTo(RegistryKey &key, const FlagSetting &setting, bool flag)
 template <typename Setting> typename Setting::Value valueWhenMissing(const Setting &setting)
 {
     return typename Setting::Value(setting.missingValue);
+}
+
+// An option added later that still has its default and is not stored: the
+// store is left without it.
+bool leftUnstored(RegistryKey &key, const StoredSetting &setting, const Settings &settings)
+{
+    return std::visit(
+        [&](const auto &stored) {
+            return isAddedLater(stored) && settings.*stored.member == valueWhenMissing(stored) &&
+                   !key.valueExists(stored.name);
+        },
+        setting);
 }
 
 void takeDefaults(Settings &settings)
@@ -164,10 +191,14 @@ void saveSettings(RegistryStore &store, const Settings &settings)
     const bool writeAll =
         !settings.loaded || key->wasDamaged() ||
         std::ranges::any_of(kStoredSettings, [&key](const StoredSetting &setting) {
-            return !key->valueExists(nameOf(setting));
+            const bool addedLater =
+                std::visit([](const auto &stored) { return isAddedLater(stored); }, setting);
+            return !addedLater && !key->valueExists(nameOf(setting));
         });
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const StoredSetting &setting = kStoredSettings[i];
+        if (leftUnstored(*key, setting, settings))
+            continue;
         if (!writeAll && changedElsewhere(*key, setting, i, settings, *settings.loaded))
             continue;
         std::visit([&](const auto &stored) { writeTo(*key, stored, settings.*stored.member); },

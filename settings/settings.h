@@ -17,6 +17,9 @@ struct Settings
     std::string delimiter;
     // Suppresses "Table copied to clipboard." after a copy.
     bool disCopyConf = false;
+    // Convert shows a message for each spanning cell. On unless the store
+    // says otherwise, so that a store without the value keeps the messages.
+    bool announceSpans = true;
 
     // What the load took from the store, so that the save can tell what
     // changed in this run from what another instance saved meanwhile.
@@ -33,8 +36,10 @@ void loadSettings(RegistryStore &store, Settings &settings);
 // unless this run left it as the load found it and the store holds another
 // value by now: another instance's change, which is kept. Every setting is
 // written when the settings were not loaded from this store, when a value is
-// missing from it, or when it was damaged. Ends silently when the key cannot
-// be opened for writing; throws ERegistryException when a write fails.
+// missing from it, or when it was damaged. An option added after the first
+// two values is written only once it is off its default or stored already.
+// Ends silently when the key cannot be opened for writing; throws
+// ERegistryException when a write fails.
 void saveSettings(RegistryStore &store, const Settings &settings);
 
 } // namespace cellwright::settings

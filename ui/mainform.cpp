@@ -220,14 +220,21 @@ void TmainForm::goButtonClick()
     QByteArray bytes = input.toUtf8();
 
     OutputAppender output(*m_ui->outputMemo);
+    // "Skip the Rest" in a span's message silences the others of this run
+    // only; their padding is written all the same.
+    bool announceSpans = m_settings.announceSpans;
     engine::TableConverter converter(
         m_settings.delimiter, [&output](std::string_view line) { output.append(line); },
-        [this, &output](std::string_view cellText) {
+        [this, &output, &announceSpans](std::string_view cellText) {
+            if (!announceSpans)
+                return;
             // The rows converted so far are in the output area while the
             // message is read.
             output.flush();
-            m_services.boxes.showMessage(
-                QString::fromUtf8(cellText.data(), qsizetype(cellText.size())));
+            if (m_services.boxes.showSpanMessage(
+                    QString::fromUtf8(cellText.data(), qsizetype(cellText.size()))) ==
+                services::MessageBoxes::SpanAnswer::SkipTheRest)
+                announceSpans = false;
         });
     try {
         converter.convertInPlace(bytes.data(), std::size_t(bytes.size()));
@@ -334,6 +341,7 @@ void TmainForm::Settings1Click()
     if (settingsForm.exec() != TsettingsForm::mrOk)
         return;
     m_settings.disCopyConf = settingsForm.isCopyConfirmationDisabled();
+    m_settings.announceSpans = settingsForm.isAnnounceSpansChecked();
     // The first checked button decides.
     if (settingsForm.isSemicolonChecked())
         m_settings.delimiter = ";";

@@ -84,6 +84,11 @@ bool TsettingsForm::isCopyConfirmationDisabled() const
     return m_ui->copyConfCheckBox->isChecked();
 }
 
+bool TsettingsForm::isAnnounceSpansChecked() const
+{
+    return m_ui->announceSpansCheckBox->isChecked();
+}
+
 void TsettingsForm::reject()
 {
     done(mrCancel);
@@ -126,6 +131,7 @@ void TsettingsForm::FormShow()
         m_shownDelimiter = m_ui->delimiterEdit->text();
     }
     m_ui->copyConfCheckBox->setChecked(m_settings.disCopyConf);
+    m_ui->announceSpansCheckBox->setChecked(m_settings.announceSpans);
 }
 
 // A delimiter never holds a zero byte: a pasted text is taken up to its

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -136,6 +137,48 @@ private slots:
         QCOMPARE(box.fullText(), text);
         QTest::keySequence(&box, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // The span message: "Skip the Rest" right of OK on the same row, OK the
+    // default and the escape button, Alt+S the access key; within the screen
+    // with a text of megabytes as the plain box is.
+    void spanBoxButtons_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("short") << QStringLiteral("Total;;");
+        QTest::addRow("one letter") << QStringLiteral("x");
+        QTest::addRow("megabytes")
+            << QStringLiteral("Total") + QString(4'000'000, QLatin1Char(';'));
+    }
+    void spanBoxButtons()
+    {
+        QFETCH(QString, text);
+        cellwright::services::SpanMessageBox box(text);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+
+        QCOMPARE(box.windowTitle(), QStringLiteral("Cellwright"));
+        QCOMPARE(box.icon(), QMessageBox::NoIcon);
+        QCOMPARE(box.fullText(), text);
+        QCOMPARE(box.buttons().size(), 2);
+        const QAbstractButton *ok = box.button(QMessageBox::Ok);
+        const QPushButton *skip = box.skipButton();
+        QVERIFY(ok && skip);
+        QCOMPARE(skip->text(), QStringLiteral("&Skip the Rest"));
+        QCOMPARE(skip->shortcut(), QKeySequence(Qt::ALT | Qt::Key_S));
+        QCOMPARE(box.defaultButton(), ok);
+        QCOMPARE(box.escapeButton(), ok);
+        QCOMPARE(skip->y(), ok->y());
+        QVERIFY2(skip->x() > ok->x() + ok->width() - 1,
+                 qPrintable(
+                     QStringLiteral("OK at %1, Skip the Rest at %2").arg(ok->x()).arg(skip->x())));
+        QVERIFY(skip->sizeHint().width() <= skip->width());
+        QCOMPARE(box.answer(), cellwright::services::MessageBoxes::SpanAnswer::Ok);
+
+        const QRect screen = box.screen()->availableGeometry();
+        QVERIFY(screen.contains(box.frameGeometry()));
+        QVERIFY(screen.contains(QRect(skip->mapToGlobal(QPoint(0, 0)), skip->size())));
+        QVERIFY(box.width() >= ElidingMessageBox::widthForCaption(box.windowTitle()));
     }
 
     void plainTextIsShownAsItStands()

@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kDelimiter = "Delimiter";
 constexpr std::string_view kDisCopyConf = "DisCopyConf";
+constexpr std::string_view kAnnounceSpans = "AnnounceSpans";
 
 RawValue raw(ValueType type, std::string bytes)
 {
@@ -31,8 +32,7 @@ void arrange(StoreBackend &backend, const StoreCase &row)
     if (row.storedDelimiter)
         backend.setRawValue(kDelimiter, row.storedDelimiter->type, row.storedDelimiter->data);
     if (row.storedDisCopyConf)
-        backend.setRawValue(kDisCopyConf, row.storedDisCopyConf->type,
-                            row.storedDisCopyConf->data);
+        backend.setRawValue(kDisCopyConf, row.storedDisCopyConf->type, row.storedDisCopyConf->data);
 }
 
 } // namespace
@@ -177,6 +177,7 @@ TEST_P(StoreContract, LoadThenSave)
     EXPECT_EQ(error, row.loadError);
     EXPECT_EQ(settings.delimiter, row.loadedDelimiter);
     EXPECT_EQ(settings.disCopyConf, row.loadedDisCopyConf);
+    EXPECT_TRUE(settings.announceSpans) << "no row stores AnnounceSpans";
     if (row.key == KeyState::Missing) {
         EXPECT_TRUE(backend().keyExists()) << "the load creates the key";
         EXPECT_EQ(backend().rawValue(kDelimiter), std::nullopt) << "and writes no value";
@@ -186,6 +187,8 @@ TEST_P(StoreContract, LoadThenSave)
     backend().restoreAccess();
     EXPECT_EQ(backend().rawValue(kDelimiter), row.savedDelimiter);
     EXPECT_EQ(backend().rawValue(kDisCopyConf), row.savedDisCopyConf);
+    EXPECT_EQ(backend().rawValue(kAnnounceSpans), std::nullopt)
+        << "on and not stored before: the store stays as earlier versions left it";
 }
 
 TEST_P(StoreContractRoundTrip, SavedSettingsLoadUnchangedAtNextStart)
@@ -280,6 +283,62 @@ TEST_P(StoreContractRoundTrip, TwoRunsAtOnceKeepEachOthersChanges)
             EXPECT_EQ(next.delimiter, expected.delimiter);
             EXPECT_EQ(next.disCopyConf, expected.disCopyConf);
         }
+
+// The span messages' switch, added after the first two values: a store
+// without it announces spans, and a stored one is read as DisCopyConf is.
+// Once stored it is written at every save, also when it is on again.
+TEST_P(StoreContractRoundTrip, AnnounceSpansLoadedAndSaved)
+{
+    const std::string invalidType = "Invalid data type for 'AnnounceSpans'";
+    const std::string notRead = "Failed to get data for 'AnnounceSpans'";
+    const struct
+    {
+        const char *name;
+        std::optional<RawValue> stored; // nothing: missing (the first row only)
+        bool loaded;
+        std::optional<std::string> loadError;
+        std::optional<RawValue> saved; // nothing: still missing
+    } rows[] = {
+        {"missing means on, and stays missing", {}, true, {}, {}},
+        {"0 is off", dword(0), false, {}, dword(0)},
+        {"7 is on", dword(7), true, {}, dword(1)},
+        {"1 is on", dword(1), true, {}, dword(1)},
+        {"short text is the wrong type", raw(kRegSz, "0\0"s), true, invalidType, dword(1)},
+        {"long text cannot be read", raw(kRegSz, "12345"), true, notRead, dword(1)},
+    };
+    backend().createKey();
+    backend().setRawValue(kDelimiter, kRegSz, "|\0"s);
+    backend().setRawValue(kDisCopyConf, kRegDword, dword(1).data);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored)
+            backend().setRawValue(kAnnounceSpans, row.stored->type, row.stored->data);
+        const std::unique_ptr<RegistryStore> store = backend().makeStore();
+        Settings settings;
+        std::optional<std::string> error;
+        try {
+            loadSettings(*store, settings);
+        } catch (const ERegistryException &exception) {
+            error = exception.what();
+        }
+        EXPECT_EQ(error, row.loadError);
+        // The values before it are loaded all the same.
+        EXPECT_EQ(settings.delimiter, "|");
+        EXPECT_TRUE(settings.disCopyConf);
+        EXPECT_EQ(settings.announceSpans, row.loaded);
+
+        saveSettings(*store, settings);
+        EXPECT_EQ(backend().rawValue(kAnnounceSpans), row.saved);
+        EXPECT_EQ(backend().rawValue(kDisCopyConf), dword(1));
+    }
+
+    for (const bool announce : {false, true, false, true}) {
+        SCOPED_TRACE(announce ? "saved on" : "saved off");
+        saveSettings(*backend().makeStore(), Settings{";", false, announce});
+        EXPECT_EQ(backend().rawValue(kAnnounceSpans), dword(announce ? 1 : 0));
+        Settings loaded;
+        loadSettings(*backend().makeStore(), loaded);
+        EXPECT_EQ(loaded.announceSpans, announce);
     }
 }
 

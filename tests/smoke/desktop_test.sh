@@ -3,7 +3,8 @@
 # as a user at a desktop sees it, and checks what only a desktop shows: every
 # window and box within the screen, frame included; a message box as wide as
 # its caption needs and, with the Tab delimiter and a span of 1000, no larger
-# than the screen; Enter on a focused button; Esc leaving the about box open
+# than the screen; Alt+S in a span message skipping the rest; Enter on a
+# focused button; Esc leaving the about box open
 # and giving the keyboard back after a menu that the mouse opened; the help
 # window centred over the main window. The packages it needs come with
 # cmake/install-dependencies.sh.
@@ -11,7 +12,8 @@
 # Usage: desktop_test.sh PROGRAM
 # DESKTOP_SCREENSHOTS names a folder to keep pictures in: of the three windows
 # (main-window.png, settings-dialog.png, about-box.png), of the help window and
-# of two message boxes (copy-confirmation.png, span-message.png).
+# of the message boxes (copy-confirmation.png, span-message.png,
+# span-message-two-buttons.png).
 set -euo pipefail
 
 program=$1
@@ -192,6 +194,28 @@ check_on_screen "$box" "the message for a span of 1000 tabs"
 keep_picture "$box" span-message
 xdotool key Return
 wait_for 10 is_closed '^Cellwright$' "$main" || fail "Enter did not close the span message"
+
+# Two spans: Alt+S, the access key of "Skip the Rest", closes the first
+# message, no second one comes, and the output holds both rows.
+xdotool windowactivate --sync "$main"
+xdotool mousemove $((main_client_x + 100)) $((main_client_y + 60)) click 1
+xdotool key ctrl+a BackSpace
+xdotool type --delay 5 '<tr><td colspan=2>a</td></tr><tr><td colspan=3>b</td></tr>'
+xdotool key shift+Tab
+sleep 0.2
+xdotool key Return
+wait_for 10 is_open '^Cellwright$' "$main" || fail "the two spans showed no message"
+box=$(visible_window '^Cellwright$' "$main")
+check_on_screen "$box" "the span message with Skip the Rest"
+keep_picture "$box" span-message-two-buttons
+xdotool key alt+s
+wait_for 10 is_closed '^Cellwright$' "$main" || fail "Alt+S did not close the span message"
+sleep 1
+is_open '^Cellwright$' "$main" && fail "a second span message came after Skip the Rest"
+xdotool mousemove $((main_client_x + main_client_width / 2)) \
+    $((main_client_y + main_client_height - 80)) click 1
+output=$(read_focused_text)
+[[ "$output" == $'a\t\t\nb\t\t\t' ]] || fail "after Skip the Rest the output reads: $output"
 
 # Help, Help: centred over the main window, as far as the screen lets it, at
 # a readable size; Esc puts it away.

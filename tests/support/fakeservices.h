@@ -30,8 +30,22 @@ public:
         if (onMessage)
             onMessage(text);
     }
+    // A span message is a message too; the answer is spanAnswers' next one,
+    // OK when none is left.
+    SpanAnswer showSpanMessage(const QString &text) override
+    {
+        ++spanMessageCount;
+        showMessage(text);
+        if (spanAnswers.empty())
+            return SpanAnswer::Ok;
+        const SpanAnswer answer = spanAnswers.front();
+        spanAnswers.erase(spanAnswers.begin());
+        return answer;
+    }
     QStringList errors;
     QStringList messages;
+    int spanMessageCount = 0;
+    std::vector<SpanAnswer> spanAnswers;
     // Runs while a message box would be open (to look at the window then).
     std::function<void(const QString &)> onMessage;
 };

@@ -66,7 +66,12 @@ void DesktopKeysTest::enterPressesTheFocusedButton_data()
         << settings << "delimiterEdit" << ret << "okButton";
     QTest::addRow("about, OK") << about << "OkButton" << ret << "OkButton";
     QTest::addRow("about, the note keeps the box open") << about << "EvMemo" << ret << "";
+    QTest::addRow("settings, the span check box: the default button")
+        << settings << "announceSpansCheckBox" << ret << "okButton";
     QTest::addRow("message box, OK") << box << "" << ret << "ok";
+    const QString spanBox = QStringLiteral("span box");
+    QTest::addRow("span box, OK is the default") << spanBox << "" << ret << "ok";
+    QTest::addRow("span box, Skip the Rest when focused") << spanBox << "skip" << ret << "skip";
 }
 
 void DesktopKeysTest::enterPressesTheFocusedButton()
@@ -77,7 +82,15 @@ void DesktopKeysTest::enterPressesTheFocusedButton()
     QFETCH(QString, pressed);
 
     std::unique_ptr<QWidget> shown;
-    if (window == QLatin1String("message box")) {
+    if (window == QLatin1String("span box")) {
+        auto box = std::make_unique<services::SpanMessageBox>(QStringLiteral("Total;;"));
+        box->button(QMessageBox::Ok)->setObjectName(QStringLiteral("ok"));
+        box->skipButton()->setObjectName(QStringLiteral("skip"));
+        box->show();
+        QApplication::setActiveWindow(box.get());
+        QVERIFY(QTest::qWaitForWindowActive(box.get()));
+        shown = std::move(box);
+    } else if (window == QLatin1String("message box")) {
         auto box = std::make_unique<services::ElidingMessageBox>(QMessageBox::NoIcon,
                                                                  QStringLiteral("Table copied."));
         box->button(QMessageBox::Ok)->setObjectName(QStringLiteral("ok"));

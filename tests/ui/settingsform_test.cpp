@@ -54,6 +54,8 @@ private slots:
     void okKeepsTheDelimiterByteForByte_data();
     void okKeepsTheDelimiterByteForByte();
     void pastedTextEndsAtZeroCharacter();
+    void announceSpansCheckBox_data();
+    void announceSpansCheckBox();
     void tabOrder();
     void design();
 
@@ -200,6 +202,57 @@ void SettingsFormTest::pastedTextEndsAtZeroCharacter()
     QCOMPARE(dialog.customDelimiter(), std::string("ab"));
 }
 
+void SettingsFormTest::announceSpansCheckBox_data()
+{
+    QTest::addColumn<bool>("announceSpans");
+    QTest::addColumn<QString>("action"); // click, Space (reached with Tab), none
+    QTest::addColumn<QString>("finish"); // ok, cancel, Enter
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("checked");
+
+    QTest::addRow("on is shown checked") << true << u"none"_qs << u"ok"_qs << 1 << true;
+    QTest::addRow("off is shown unchecked") << false << u"none"_qs << u"ok"_qs << 1 << false;
+    QTest::addRow("switched off with a click") << true << u"click"_qs << u"ok"_qs << 1 << false;
+    QTest::addRow("switched on with Space, Enter is OK")
+        << false << u"Space"_qs << u"Enter"_qs << 1 << true;
+    QTest::addRow("switched off, then Cancel") << true << u"click"_qs << u"cancel"_qs << 2 << false;
+}
+
+// The dialog only shows the choice; the main window takes it after OK.
+void SettingsFormTest::announceSpansCheckBox()
+{
+    QFETCH(bool, announceSpans);
+    QFETCH(QString, action);
+    QFETCH(QString, finish);
+    QFETCH(int, result);
+    QFETCH(bool, checked);
+
+    QWidget owner;
+    TsettingsForm dialog(Settings{";", false, announceSpans}, m_boundary, &owner);
+    auto *checkBox = control<QCheckBox>(dialog, u"announceSpansCheckBox"_qs);
+    QString focusedByTab;
+    const int modalResult = execWith(dialog, [&] {
+        if (action == u"click"_qs) {
+            QTest::mouseClick(checkBox, Qt::LeftButton);
+        } else if (action == u"Space"_qs) {
+            // OK, Cancel, the copy confirmation, then this one.
+            for (int stop = 0; stop < 3; ++stop)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusedByTab = QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        }
+        cellwright::testing::actOnSettingsDialog(dialog, {{}, {}, false, finish});
+    });
+
+    QCOMPARE(modalResult, result);
+    QCOMPARE(dialog.isAnnounceSpansChecked(), checked);
+    QCOMPARE(checkBox->isChecked(), checked);
+    if (action == u"Space"_qs)
+        QCOMPARE(focusedByTab, u"announceSpansCheckBox"_qs);
+    QVERIFY(!dialog.isCopyConfirmationDisabled()); // the other box untouched
+    QCOMPARE(m_boxes.errors, QStringList{});
+}
+
 // Tab runs through the controls of each parent in the design's order; of the
 // radio group only the checked button is a stop.
 void SettingsFormTest::tabOrder()
@@ -208,13 +261,14 @@ void SettingsFormTest::tabOrder()
     TsettingsForm dialog(Settings{"\t", false}, m_boundary, &owner);
     QStringList visited;
     execWith(dialog, [&] {
-        for (int stop = 0; stop < 6; ++stop) {
+        for (int stop = 0; stop < 7; ++stop) {
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
     });
     QCOMPARE(visited, (QStringList{u"okButton"_qs, u"cancelButton"_qs, u"copyConfCheckBox"_qs,
-                                   u"delimiterEdit"_qs, u"RadioTab"_qs, u"okButton"_qs}));
+                                   u"announceSpansCheckBox"_qs, u"delimiterEdit"_qs, u"RadioTab"_qs,
+                                   u"okButton"_qs}));
 }
 
 void SettingsFormTest::design()
@@ -223,7 +277,8 @@ void SettingsFormTest::design()
     TsettingsForm dialog(Settings{}, m_boundary, &owner);
     QCOMPARE(dialog.objectName(), u"settingsForm"_qs);
     QCOMPARE(dialog.windowTitle(), u"Settings"_qs);
-    QCOMPARE(dialog.size(), QSize(237, 209));
+    // Grown by one row of the "Settings" group for "Announce spanning cells".
+    QCOMPARE(dialog.size(), QSize(237, 233));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(control<QPushButton>(dialog, u"okButton"_qs)->isDefault());
     QVERIFY(!control<QPushButton>(dialog, u"cancelButton"_qs)->isDefault());
@@ -239,6 +294,13 @@ void SettingsFormTest::design()
     const auto *checkBox = control<QCheckBox>(dialog, u"copyConfCheckBox"_qs);
     QCOMPARE(checkBox->text(), u"Disable copy to clipboard confirmation"_qs);
     QVERIFY(checkBox->sizeHint().width() <= checkBox->width());
+    const auto *announce = control<QCheckBox>(dialog, u"announceSpansCheckBox"_qs);
+    QCOMPARE(announce->text(), u"Announce spanning cells"_qs);
+    QCOMPARE(announce->parentWidget()->objectName(), u"GroupBox1"_qs);
+    QVERIFY(announce->y() >= checkBox->y() + checkBox->height());
+    QVERIFY(announce->geometry().bottom() < announce->parentWidget()->height());
+    QVERIFY(announce->parentWidget()->geometry().bottom() <
+            control<QPushButton>(dialog, u"okButton"_qs)->y());
     QCOMPARE(checkedRadio(dialog), u""_qs); // none until shown
 }
 
