@@ -283,6 +283,8 @@ TEST_P(StoreContractRoundTrip, TwoRunsAtOnceKeepEachOthersChanges)
             EXPECT_EQ(next.delimiter, expected.delimiter);
             EXPECT_EQ(next.disCopyConf, expected.disCopyConf);
         }
+    }
+}
 
 // The span messages' switch, added after the first two values: a store
 // without it announces spans, and a stored one is read as DisCopyConf is.
