@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kDelimiterName = "Delimiter";
 constexpr std::string_view kDisCopyConfName = "DisCopyConf";
+constexpr std::string_view kCleanCellsName = "CleanCells";
+constexpr std::string_view kQuoteCellsName = "QuoteCells";
 
 // What the settings are when the store holds no value for them.
 constexpr std::string_view kDefaultDelimiter = ";";
@@ -20,6 +22,22 @@ void takeDefaults(Settings &settings)
 {
     settings.delimiter = kDefaultDelimiter;
     settings.disCopyConf = kDefaultDisCopyConf;
+    settings.cleanCells = false;
+    settings.quoteCells = false;
+}
+
+// The options added later are off while the store holds nothing for them.
+bool readOption(RegistryKey &key, std::string_view name)
+{
+    return key.valueExists(name) && key.readFlag(name);
+}
+
+// Written when on, or to turn off what is stored; a store without the value
+// keeps its bytes as long as the option stays off.
+void writeOption(RegistryKey &key, std::string_view name, bool on)
+{
+    if (on || key.valueExists(name))
+        key.writeFlag(name, on);
 }
 
 } // namespace
@@ -48,6 +66,8 @@ void loadSettings(RegistryStore &store, Settings &settings)
                                                           : std::string(kDefaultDelimiter);
     settings.disCopyConf =
         key->valueExists(kDisCopyConfName) ? key->readFlag(kDisCopyConfName) : kDefaultDisCopyConf;
+    settings.cleanCells = readOption(*key, kCleanCellsName);
+    settings.quoteCells = readOption(*key, kQuoteCellsName);
 }
 
 void saveSettings(RegistryStore &store, const Settings &settings)
@@ -58,8 +78,10 @@ void saveSettings(RegistryStore &store, const Settings &settings)
         return;
     key->writeText(kDelimiterName, settings.delimiter);
     key->writeFlag(kDisCopyConfName, settings.disCopyConf);
-    // Both values in one change of the store, so that nothing can keep one
-    // of them without the other.
+    writeOption(*key, kCleanCellsName, settings.cleanCells);
+    writeOption(*key, kQuoteCellsName, settings.quoteCells);
+    // All values in one change of the store, so that nothing can keep some
+    // of them without the others.
     key->commit();
 }
 

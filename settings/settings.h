@@ -1,6 +1,6 @@
 #pragma once
 
-// The program's two settings and their load and save.
+// The program's settings and their load and save.
 
 #include <string>
 
@@ -15,6 +15,12 @@ struct Settings
     std::string delimiter;
     // Suppresses "Table copied to clipboard." after a copy.
     bool disCopyConf = false;
+    // Convert gives each cell's text as a browser shows it
+    // (engine::ConvertOptions::cleanCells).
+    bool cleanCells = false;
+    // Convert quotes the cells that hold the delimiter
+    // (engine::ConvertOptions::quoteCells).
+    bool quoteCells = false;
 };
 
 // The load that runs when the main window is created. Assigns each setting
@@ -22,8 +28,10 @@ struct Settings
 // leaves the rest unread.
 void loadSettings(RegistryStore &store, Settings &settings);
 
-// The save that runs when the main window is destroyed: writes both values
-// every time. Ends silently when the key cannot be opened for writing;
+// The save that runs when the main window is destroyed: writes the
+// delimiter and the copy confirmation every time, and each of the two cell
+// options when it is on or already stored (a store that never had them
+// stays as it was). Ends silently when the key cannot be opened for writing;
 // throws ERegistryException when a write fails.
 void saveSettings(RegistryStore &store, const Settings &settings);
 
