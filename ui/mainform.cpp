@@ -228,7 +228,9 @@ void TmainForm::goButtonClick()
             output.flush();
             m_services.boxes.showMessage(
                 QString::fromUtf8(cellText.data(), qsizetype(cellText.size())));
-        });
+        },
+        engine::ConvertOptions{.cleanCells = m_settings.cleanCells,
+                               .quoteCells = m_settings.quoteCells});
     try {
         converter.convertInPlace(bytes.data(), std::size_t(bytes.size()));
     } catch (...) {
@@ -334,6 +336,8 @@ void TmainForm::Settings1Click()
     if (settingsForm.exec() != TsettingsForm::mrOk)
         return;
     m_settings.disCopyConf = settingsForm.isCopyConfirmationDisabled();
+    m_settings.cleanCells = settingsForm.isCleanCellsChecked();
+    m_settings.quoteCells = settingsForm.isQuoteCellsChecked();
     // The first checked button decides.
     if (settingsForm.isSemicolonChecked())
         m_settings.delimiter = ";";

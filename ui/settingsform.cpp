@@ -84,6 +84,16 @@ bool TsettingsForm::isCopyConfirmationDisabled() const
     return m_ui->copyConfCheckBox->isChecked();
 }
 
+bool TsettingsForm::isCleanCellsChecked() const
+{
+    return m_ui->cleanCellsCheckBox->isChecked();
+}
+
+bool TsettingsForm::isQuoteCellsChecked() const
+{
+    return m_ui->quoteCellsCheckBox->isChecked();
+}
+
 void TsettingsForm::reject()
 {
     done(mrCancel);
@@ -126,6 +136,8 @@ void TsettingsForm::FormShow()
         m_shownDelimiter = m_ui->delimiterEdit->text();
     }
     m_ui->copyConfCheckBox->setChecked(m_settings.disCopyConf);
+    m_ui->cleanCellsCheckBox->setChecked(m_settings.cleanCells);
+    m_ui->quoteCellsCheckBox->setChecked(m_settings.quoteCells);
 }
 
 // A delimiter never holds a zero byte: a pasted text is taken up to its

@@ -17,8 +17,9 @@ class ErrorBoundary;
 
 namespace cellwright::ui {
 
-// The settings dialog: the delimiter (semicolon, tab, pipe or a custom text)
-// and whether a copy is confirmed. It fills itself from the settings when
+// The settings dialog: the delimiter (semicolon, tab, pipe or a custom text),
+// whether a copy is confirmed, and how Convert writes the cells (clean text,
+// quoting). It fills itself from the settings when
 // shown and changes nothing itself; the main window's Settings1Click reads
 // the choice after OK. Created for one showing and run modally on the stack.
 class TsettingsForm final : public QDialog
@@ -48,6 +49,8 @@ public:
     // that are not UTF-8).
     std::string customDelimiter() const;
     bool isCopyConfirmationDisabled() const;
+    bool isCleanCellsChecked() const;
+    bool isQuoteCellsChecked() const;
 
 public slots:
     // The close box ends up here too: it gives Cancel.
