@@ -3,6 +3,8 @@
 #include "characterreferences.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace cellwright::engine {
@@ -15,7 +17,7 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Position of needle (lower case) in text from `from` on, ignoring the case
 // of A to Z; npos when absent.
@@ -53,15 +55,56 @@ bool nameIs(std::string_view name, std::string_view lowerName)
     return true;
 }
 
+// A name of up to 16 bytes folded to lower case and packed into two words,
+// so that looking it up costs two comparisons per listed name of its length.
+struct PackedName
+{
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;
+    bool operator==(const PackedName &) const = default;
+};
+
+constexpr PackedName packed(std::string_view name)
+{
+    PackedName result;
+    result.size = name.size();
+    for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+        const auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(lower(name[i])));
+        (i < 8 ? result.head : result.tail) |= c << (8 * (i % 8));
+    }
+    return result;
+}
+
+// The listed names by their size, packed.
+struct NamesOfOneSize
+{
+    std::array<PackedName, 20> names{};
+    std::size_t count = 0;
+};
+constexpr std::size_t kLongestLineBreakingTag = 10;
+
+constexpr std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> kLineBreakingTagsBySize = [] {
+    std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> bySize{};
+    for (const std::string_view name : kLineBreakingTags) {
+        NamesOfOneSize &bucket = bySize[name.size()];
+        bucket.names[bucket.count++] = packed(name);
+    }
+    return bySize;
+}();
+
 bool breaksLine(std::string_view name)
 {
-    if (name.empty() || name.size() > 10)
+    if (name.empty() || name.size() > kLongestLineBreakingTag)
         return false;
-    char folded[10];
-    for (std::size_t i = 0; i < name.size(); ++i)
-        folded[i] = lower(name[i]);
-    return std::binary_search(kLineBreakingTags.begin(), kLineBreakingTags.end(),
-                              std::string_view(folded, name.size()));
+    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
+    if (bucket.count == 0)
+        return false;
+    const PackedName wanted = packed(name);
+    for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.names[i].head == wanted.head && bucket.names[i].tail == wanted.tail)
+            return true;
+    return false;
 }
 
 // From the tag's name on: the position after its ">", where a ">" inside a
@@ -138,24 +181,62 @@ Markup readMarkup(std::string_view text, std::size_t at)
     return {at, false};
 }
 
-// Appends text with every run of white space made one blank, none at the
-// front of out's new part; a blank at its end is left for the caller to trim.
-void appendCollapsed(std::string_view text, std::string &out, std::size_t start)
+// Bytes that start white space: the blanks, and the first byte of U+00A0.
+constexpr std::array<bool, 256> kStartsSpace = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'})
+        table[c] = true;
+    table[0xC2] = true;
+    return table;
+}();
+
+bool startsSpace(char c) { return kStartsSpace[static_cast<unsigned char>(c)]; }
+
+// The size of the white space at i (0 when there is none).
+std::size_t spaceAt(const char *text, std::size_t i, std::size_t size)
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        bool space = isTagSpace(c);
-        if (!space && c == '\xc2' && i + 1 < text.size() && text[i + 1] == '\xa0') {
-            space = true;
-            ++i;
-        }
-        if (!space) {
-            out.push_back(c);
+    if (text[i] != '\xc2')
+        return 1;
+    return i + 1 < size && text[i + 1] == '\xa0' ? 2 : 0;
+}
+
+// Collapses white space in out[from, end): every run becomes one blank, none
+// at the front of the cell (start), a blank at the end left for the caller
+// to trim. Works in place, as the text only shrinks.
+void collapseInPlace(std::string &out, std::size_t start, std::size_t from)
+{
+    char *text = out.data();
+    const std::size_t size = out.size();
+    std::size_t write = from;
+    std::size_t read = from;
+    while (read < size) {
+        std::size_t run = read;
+        while (run < size && !startsSpace(text[run]))
+            ++run;
+        if (run < size && spaceAt(text, run, size) == 0) { // a C2 that is not a no-break space
+            ++run;
+            if (write != read)
+                std::memmove(text + write, text + read, run - read);
+            write += run - read;
+            read = run;
             continue;
         }
-        if (out.size() > start && out.back() != ' ')
-            out.push_back(' ');
+        if (write != read && run != read)
+            std::memmove(text + write, text + read, run - read);
+        write += run - read;
+        read = run;
+        if (read >= size)
+            break;
+        while (read < size && startsSpace(text[read])) {
+            const std::size_t space = spaceAt(text, read, size);
+            if (space == 0)
+                break;
+            read += space;
+        }
+        if (write > start && text[write - 1] != ' ')
+            text[write++] = ' ';
     }
+    out.resize(write);
 }
 
 } // namespace
@@ -165,14 +246,21 @@ std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarku
 void appendCellText(std::string_view cell, std::string &out)
 {
     const std::size_t start = out.size();
-    std::string decoded;
+    // The text only shrinks but for a few references: room for the whole
+    // cell at once keeps a long cell from growing the line step by step.
+    if (cell.size() > 4096)
+        out.reserve(start + cell.size() + 64);
     std::size_t textBegin = 0;
     const auto takeText = [&](std::size_t end) {
         if (end == textBegin)
             return;
-        decoded.clear();
-        appendDecodedReferences(cell.substr(textBegin, end - textBegin), decoded);
-        appendCollapsed(decoded, out, start);
+        const std::size_t from = out.size();
+        const std::string_view text = cell.substr(textBegin, end - textBegin);
+        if (std::memchr(text.data(), '&', text.size()) != nullptr)
+            appendDecodedReferences(text, out);
+        else
+            out.append(text);
+        collapseInPlace(out, start, from);
     };
     for (std::size_t at = cell.find('<'); at != npos; at = cell.find('<', at)) {
         const Markup markup = readMarkup(cell, at);
