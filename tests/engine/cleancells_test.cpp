@@ -235,6 +235,33 @@ TEST(CharacterReferences, DecodeLikePythonOnRandomText)
 
 #endif
 
+// Generated inputs from the fragments the clean mode reacts to: every run
+// ends, with lines or with one of the engine's own errors, and no line
+// starts with white space (its first cell is trimmed).
+TEST(CleanMode, EndsOnGeneratedInputs)
+{
+    static const std::array<const char *, 40> fragments = {
+        "<tr", "</tr>", "<td", "</td>", "<th", "</th>", "<TH>", "<thead>", "<table>",
+        "</table>", "<tbody>", ">", "<", " ", "\n", "\t", "&", "&amp", ";", "&#", "x", "9",
+        "&nbsp;", "\xC2\xA0", "rowspan=", "colspan=", "2", "65535", "2147483648", "\"", "'",
+        "<!--", "-->", "<br>", "<p>", "<b>", "<script>", "</script>", "a", "="};
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(0, 80);
+    for (int round = 0; round < 20000; ++round) {
+        std::string input;
+        for (int i = length(random); i > 0; --i)
+            input += fragments[pick(random)];
+        const LiteralResult result =
+            engineConvert(input, round % 2 ? ";" : "", false, kCleanQuote);
+        EXPECT_TRUE(result.error.empty() || result.error == "Out of memory" ||
+                    result.error.ends_with("is not a valid integer value"))
+            << result.error;
+        for (const std::string &line : result.lines)
+            EXPECT_FALSE(line.starts_with(' ') || line.starts_with('\t')) << input;
+    }
+}
+
 TEST(RowSpan, ReadFromTheStartTag)
 {
     EXPECT_EQ(engine::ReadRowSpan("<td rowspan=3>"), 3u);
