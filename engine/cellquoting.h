@@ -13,6 +13,8 @@ namespace cellwright::engine {
 
 inline bool cellNeedsQuotes(std::string_view text, std::string_view delimiter)
 {
+    if (text.empty())
+        return false;
     for (const char c : text)
         if (c == '"' || c == '\r' || c == '\n')
             return true;

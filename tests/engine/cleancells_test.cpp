@@ -149,8 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
 // returns its results.
 std::vector<std::string> pythonUnescape(const std::vector<std::string> &texts)
 {
-    const std::string in = ::testing::TempDir() + "unescape-in";
-    const std::string out = ::testing::TempDir() + "unescape-out";
+    // Named after the test: CTest runs the tests of this program side by side.
+    const std::string stem = ::testing::TempDir() + "unescape-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string in = stem + ".in";
+    const std::string out = stem + ".out";
     {
         std::ofstream file(in, std::ios::binary);
         for (const std::string &text : texts)
