@@ -65,6 +65,14 @@ bool groupMarkerAt(std::string_view text, std::size_t at)
     return false;
 }
 
+// Every marker of the passes is "<t" or "</t" in any case: most tags are
+// passed over on that alone.
+bool mayStartMarker(std::string_view text, std::size_t at)
+{
+    const std::size_t name = at + 1 < text.size() && text[at + 1] == '/' ? at + 2 : at + 1;
+    return name < text.size() && (text[name] | 0x20) == 't';
+}
+
 } // namespace
 
 std::uint32_t ReadRowSpan(std::string_view startTag)
@@ -112,6 +120,8 @@ void CleanTableConverter::convert(std::string_view text)
         std::size_t start = npos;
         std::size_t end = npos;
         for (std::size_t i = text.find('<', pos); i != npos; i = text.find('<', i + 1)) {
+            if (!mayStartMarker(text, i))
+                continue;
             if (rowEndAt(text, i)) {
                 end = i;
                 break;
@@ -148,6 +158,8 @@ void CleanTableConverter::convertRow(std::string_view row)
         std::size_t start = npos;
         std::size_t end = npos;
         for (std::size_t i = row.find('<', pos); i != npos; i = row.find('<', i + 1)) {
+            if (!mayStartMarker(row, i))
+                continue;
             if (cellEndAt(row, i)) {
                 end = i;
                 break;
