@@ -9,6 +9,7 @@
 // standard output cannot be written; 64 the command line is wrong.
 
 #include "app/inputbytes.h"
+#include "app/pagetext.h"
 #include "engine/errors.h"
 #include "engine/tableconverter.h"
 
@@ -148,17 +149,31 @@ int main(int argc, char **argv)
     std::string delimiter = ";";
     bool tab = false;
     bool crlf = false;
+    cellwright::engine::ConvertOptions options;
     std::vector<std::string> files;
     auto *delimiterOption =
         app.add_option("-d,--delimiter", delimiter, "Text written after every cell (default ;)");
     app.add_flag("-t,--tab", tab, "Use a tab as the delimiter")->excludes(delimiterOption);
     app.add_flag("--crlf", crlf, "End lines with CR LF instead of LF");
+    app.add_flag("--clean", options.cleanCells,
+                 "Give each cell's text as a browser shows it: header cells (th) are cells, "
+                 "character references decoded, white space collapsed and trimmed, a line "
+                 "breaking tag (br, p, div, li, ...) a blank, cells spanning rows kept in their "
+                 "columns; the page's character set read as the window's File, Open Page reads "
+                 "it, the lines written in UTF-8");
+    app.add_flag("--quote", options.quoteCells,
+                 "Write a cell that holds the delimiter, a double quote or a line break in double "
+                 "quotes, each double quote doubled (as CSV readers expect)");
     app.add_option("FILE", files, "HTML files to convert; none or - reads standard input");
     app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
     app.footer("Exit codes: 0 done; 1 a conversion error (an oversized span, a line past " +
                std::to_string(cellwright::engine::kMaxLineBytes >> 20) +
                " MiB, out of memory) or a file too large to hold; 2 a file that cannot be read; "
-               "3 standard output cannot be written; 64 a wrong command line.");
+               "3 standard output cannot be written; 64 a wrong command line.\n\n"
+               "Example: the row <tr><th>Name</th><td>Smith;&nbsp;John </td><td>AT&amp;T</td></tr>\n"
+               "  gives                 Smith;&nbsp;John ;AT&amp;T;\n"
+               "  with --clean          Name;Smith; John;AT&T;\n"
+               "  with --clean --quote  Name;\"Smith; John\";AT&T;");
     // "/dir/page.html" is a file, also in the Windows build, not an option.
     app.allow_windows_style_options(false);
     try {
@@ -202,8 +217,24 @@ int main(int argc, char **argv)
             }
             cellwright::engine::TableConverter converter(
                 delimiter, [&](std::string_view line) { writer.writeLine(line); },
-                [](std::string_view) {}); // spanning cells are not announced here
-            converter.convertInPlace(input.data(), input.size());
+                [](std::string_view) {}, // spanning cells are not announced here
+                options);
+            if (!options.cleanCells) {
+                converter.convertInPlace(input.data(), input.size());
+                continue;
+            }
+            std::string text;
+            try {
+                text = cellwright::app::pageTextAsUtf8(std::string_view(input.data(), input.size()),
+                                                       shownName);
+            } catch (const cellwright::EPageError &error) {
+                writer.flush();
+                reportError(error.message());
+                if (exitCode != ConversionFailed)
+                    exitCode = UnreadableFile;
+                continue;
+            }
+            converter.convert(text);
         }
         writer.flush();
     } catch (const OutputError &error) {

@@ -11,7 +11,8 @@ packages=(
     fonts-liberation2
     xvfb xauth xdotool xclip imagemagick x11-utils openbox
     libcli11-dev
-    python3-lxml
+    python3 python3-lxml
+    libgumbo-dev
     desktop-file-utils appstream
     dpkg-dev file
     help2man lintian parallel

@@ -1,5 +1,7 @@
 #include "tableconverter.h"
 
+#include "cellquoting.h"
+#include "cleanconverter.h"
 #include "errors.h"
 #include "linebuffer.h"
 
@@ -897,13 +899,19 @@ std::string joinLines(std::string_view input)
     return joined;
 }
 
-TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNotice notice)
-    : m_delimiter(delimiter), m_sink(std::move(sink)), m_notice(std::move(notice))
+TableConverter::TableConverter(std::string_view delimiter, LineSink sink, SpanNotice notice,
+                               ConvertOptions options)
+    : m_delimiter(delimiter), m_options(options), m_sink(std::move(sink)),
+      m_notice(std::move(notice))
 {
 }
 
 void TableConverter::convert(std::string_view input)
 {
+    if (m_options.cleanCells) {
+        CleanTableConverter(m_delimiter, m_options.quoteCells, m_sink, m_notice).convert(input);
+        return;
+    }
     // The buffer only grows: shrinking it to the joined size would have the
     // next run fill the difference with zeros again.
     if (m_text.size() < input.size())
@@ -914,11 +922,19 @@ void TableConverter::convert(std::string_view input)
 
 void TableConverter::convertInPlace(char *input, std::size_t size)
 {
+    if (m_options.cleanCells) {
+        convert(std::string_view(input, size));
+        return;
+    }
     convertOwnText(input, removeLineBreaks(input, size, input, true));
 }
 
 void TableConverter::convertWorkingText(std::string_view text)
 {
+    if (m_options.cleanCells) {
+        convert(text);
+        return;
+    }
     m_text.assign(text);
     convertOwnText(m_text.data(), m_text.size());
 }
@@ -1044,6 +1060,8 @@ std::size_t TableConverter::walkPlainRow(std::string_view text, std::size_t star
         }
         if (cell.mayFormSpanWord && findSpanWord(line.view().substr(cellLineStart), 0) != npos)
             return leaveToCellPass(restBegin);
+        if (m_options.quoteCells)
+            quoteLastCell(line, cellLineStart);
         if (m_delimiter.size() == 1)
             line.push_back(m_delimiter.front());
         else
@@ -1070,6 +1088,17 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
         if (out.size() > kMaxLineBytes)
             throw EOutOfMemory();
     };
+    const auto quoteCellFrom = [&](std::size_t cellStart) {
+        if (!m_options.quoteCells)
+            return;
+        const std::string_view text = std::string_view(out).substr(cellStart);
+        if (!cellNeedsQuotes(text, m_delimiter))
+            return;
+        std::string quoted = quotedCell(text);
+        out.resize(cellStart);
+        out += quoted;
+        holdToLineBound();
+    };
     // Without the span word in the cell as it stands, it can only appear
     // where removing a tag joins two pieces of text.
     if (!mayHoldSpanWord || findSpanWord(cell, 0) == npos) {
@@ -1077,12 +1106,14 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
         if (!mayHaveFormedSpanWord ||
             findSpanWord(std::string_view(out).substr(start), 0) == npos) {
             holdToLineBound(); // the common case: a plain piece of a row without the span word
+            quoteCellFrom(start);
             return;
         }
         out.resize(start);
     }
     const std::int32_t span = appendWithoutTagsReadingSpan(cell, out);
     holdToLineBound();
+    quoteCellFrom(start);
     if (span < 1)
         return;
     // The padding is weighed before a byte of it is written, and without
@@ -1097,6 +1128,16 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
     for (std::int32_t i = 1; i < span && !m_delimiter.empty(); ++i)
         out += m_delimiter;
     m_notice(std::string_view(out).substr(start));
+}
+
+void TableConverter::quoteLastCell(LineBuffer &line, std::size_t cellStart)
+{
+    const std::string_view text = line.view().substr(cellStart);
+    if (!cellNeedsQuotes(text, m_delimiter))
+        return;
+    const std::string quoted = quotedCell(text);
+    line.truncate(cellStart);
+    line.append(quoted);
 }
 
 } // namespace cellwright::engine

@@ -61,11 +61,27 @@ std::int32_t ReadColSpan(std::string_view cell);
 // Line breaks (LF, CR LF, CR) vanish without leaving a blank.
 std::string joinLines(std::string_view input);
 
+// How a run writes its cells. Both are off by default, and with both off
+// every line is exactly as described above.
+struct ConvertOptions
+{
+    // Header cells count as cells, and each cell's text is given as a
+    // browser shows it (references decoded, white space collapsed, rows
+    // spanned by cells above kept aligned); see cleanconverter.h. The input
+    // is then read as UTF-8 text, its line breaks being white space.
+    bool cleanCells = false;
+    // A cell whose text holds the delimiter, a double quote, a CR or an LF
+    // is written in double quotes, each double quote doubled; any span
+    // padding follows the closing quote.
+    bool quoteCells = false;
+};
+
 // One run of the Convert command over an input, with one delimiter.
 class TableConverter final
 {
 public:
-    TableConverter(std::string_view delimiter, LineSink sink, SpanNotice notice);
+    TableConverter(std::string_view delimiter, LineSink sink, SpanNotice notice,
+                   ConvertOptions options = {});
 
     // Joins the input's lines and converts every row, handing each line to
     // the sink. An error (EConvertError, EOutOfMemory) ends the run; the
@@ -110,7 +126,10 @@ private:
                              RowWalk &outcome);
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
 
+    void quoteLastCell(LineBuffer &line, std::size_t cellStart);
+
     std::string m_delimiter;
+    ConvertOptions m_options;
     LineSink m_sink;
     SpanNotice m_notice;
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;

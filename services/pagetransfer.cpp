@@ -228,7 +228,11 @@ bool holdsText(const QMimeData &contents)
 QString insertedText(const QMimeData &contents)
 {
     QString plain = plainText(contents);
-    if (!contents.hasFormat(htmlFormat()) || plain.contains(u'<'))
+    // A rendered table's visible text may well show a "<" (a cell reading
+    // "a < b", a code sample); only table markup in the plain text tells
+    // that it is the page's source.
+    if (!contents.hasFormat(htmlFormat()) || plain.contains(u"<tr", Qt::CaseInsensitive) ||
+        plain.contains(u"<td", Qt::CaseInsensitive))
         return plain;
     QString html = decodeHtmlFlavour(contents.data(htmlFormat()));
     if (html.isEmpty())

@@ -41,6 +41,8 @@ const StoredSetting kStoredSettings[] = {
     TextSetting{"Delimiter", &Settings::delimiter, ";"},
     FlagSetting{"DisCopyConf", &Settings::disCopyConf, false},
     FlagSetting{"AnnounceSpans", &Settings::announceSpans, true, true},
+    FlagSetting{"CleanCells", &Settings::cleanCells, false, true},
+    FlagSetting{"QuoteCells", &Settings::quoteCells, false, true},
 };
 
 constexpr std::size_t kSettingCount = std::size(kStoredSettings);

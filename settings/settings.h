@@ -20,6 +20,12 @@ struct Settings
     // Convert shows a message for each spanning cell. On unless the store
     // says otherwise, so that a store without the value keeps the messages.
     bool announceSpans = true;
+    // Convert gives each cell's text as a browser shows it
+    // (engine::ConvertOptions::cleanCells).
+    bool cleanCells = false;
+    // Convert quotes the cells that hold the delimiter
+    // (engine::ConvertOptions::quoteCells).
+    bool quoteCells = false;
 
     // What the load took from the store, so that the save can tell what
     // changed in this run from what another instance saved meanwhile.

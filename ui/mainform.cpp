@@ -235,7 +235,9 @@ void TmainForm::goButtonClick()
                     QString::fromUtf8(cellText.data(), qsizetype(cellText.size()))) ==
                 services::MessageBoxes::SpanAnswer::SkipTheRest)
                 announceSpans = false;
-        });
+        },
+        engine::ConvertOptions{.cleanCells = m_settings.cleanCells,
+                               .quoteCells = m_settings.quoteCells});
     try {
         converter.convertInPlace(bytes.data(), std::size_t(bytes.size()));
     } catch (...) {
@@ -342,6 +344,8 @@ void TmainForm::Settings1Click()
         return;
     m_settings.disCopyConf = settingsForm.isCopyConfirmationDisabled();
     m_settings.announceSpans = settingsForm.isAnnounceSpansChecked();
+    m_settings.cleanCells = settingsForm.isCleanCellsChecked();
+    m_settings.quoteCells = settingsForm.isQuoteCellsChecked();
     // The first checked button decides.
     if (settingsForm.isSemicolonChecked())
         m_settings.delimiter = ";";

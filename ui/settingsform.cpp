@@ -89,6 +89,16 @@ bool TsettingsForm::isAnnounceSpansChecked() const
     return m_ui->announceSpansCheckBox->isChecked();
 }
 
+bool TsettingsForm::isCleanCellsChecked() const
+{
+    return m_ui->cleanCellsCheckBox->isChecked();
+}
+
+bool TsettingsForm::isQuoteCellsChecked() const
+{
+    return m_ui->quoteCellsCheckBox->isChecked();
+}
+
 void TsettingsForm::reject()
 {
     done(mrCancel);
@@ -132,6 +142,8 @@ void TsettingsForm::FormShow()
     }
     m_ui->copyConfCheckBox->setChecked(m_settings.disCopyConf);
     m_ui->announceSpansCheckBox->setChecked(m_settings.announceSpans);
+    m_ui->cleanCellsCheckBox->setChecked(m_settings.cleanCells);
+    m_ui->quoteCellsCheckBox->setChecked(m_settings.quoteCells);
 }
 
 // A delimiter never holds a zero byte: a pasted text is taken up to its

@@ -18,9 +18,10 @@ class ErrorBoundary;
 namespace cellwright::ui {
 
 // The settings dialog: the delimiter (semicolon, tab, pipe or a custom text),
-// whether a copy is confirmed and whether Convert announces spanning cells.
-// It fills itself from the settings when shown and changes nothing itself;
-// the main window's Settings1Click reads the choice after OK. Created for one showing and run
+// whether a copy is confirmed, whether Convert announces spanning cells,
+// and how Convert writes the cells (clean text, quoting). It fills itself
+// from the settings when shown and changes nothing itself; the main window's
+// Settings1Click reads the choice after OK. Created for one showing and run
 // modally on the stack.
 class TsettingsForm final : public QDialog
 {
@@ -50,6 +51,8 @@ public:
     std::string customDelimiter() const;
     bool isCopyConfirmationDisabled() const;
     bool isAnnounceSpansChecked() const;
+    bool isCleanCellsChecked() const;
+    bool isQuoteCellsChecked() const;
 
 public slots:
     // The close box ends up here too: it gives Cancel.

@@ -24,6 +24,21 @@ for page in "$data"/*.html; do
     check "lines of $(basename "$page")" "$(od -An -tx1 "${page%.html}.txt")" "$(od -An -tx1 "$work/out.txt")"
 done
 
+# Clean cells and quoting on a small page in windows-1252 that declares it:
+# header cells, references, indentation, a line break, a cell spanning rows,
+# the delimiter and quotes in cells; the lines in UTF-8.
+clean_page="$(dirname "$0")/data/packages.html"
+"$convert" --clean --quote "$clean_page" > "$work/out.txt"
+check "--clean --quote lines of packages.html" \
+    "$(od -An -tx1 "${clean_page%.html}.clean-quote.txt")" "$(od -An -tx1 "$work/out.txt")"
+check "--quote alone quotes the exact text" '"a;b";"""";' \
+    "$(printf '<tr><td>a;b</td><td>"</td></tr>' | "$convert" --quote)"
+printf '<meta charset="x-no-such-set"><tr><td>a</td></tr>' > "$work/charset.html"
+out=$("$convert" --clean "$work/charset.html" - 2> "$work/err" <<< '<tr><td>b</td></tr>'); code=$?
+check "--clean: unknown character set exit code" 2 "$code"
+check "--clean: unknown character set, the others still converted" 'b;' "$out"
+check "--clean: unknown character set named" 1 "$(grep -c "unknown character set 'x-no-such-set'" "$work/err")"
+
 table='<tr><td>a</td><td>b</td></tr>'
 check "standard input" $'a;b;' "$("$convert" <<< "$table")"
 check "dash reads standard input" $'a;b;' "$(printf '%s' "$table" | "$convert" -)"

@@ -47,5 +47,25 @@ TEST(Differential, EngineMatchesTheLiteralStepsOnGeneratedInputs)
     }
 }
 
+// Quoting changes only the cells that need it, wherever the engine finds
+// them: the walk of plain rows, the cell pass and cells with a span.
+TEST(Differential, QuotingMatchesTheLiteralStepsOnGeneratedInputs)
+{
+    std::mt19937 random(20261216);
+    const std::array<const char *, 4> delimiters = {";", "", ", ", "\""};
+    for (long round = 0; round < 20000; ++round) {
+        std::string input = randomInput(random);
+        if (round % 3 == 0)
+            input += "<tr><td>a;b</td><td>\"q\"</td><td colspan=2>x, y</td></tr>";
+        const char *delimiter = delimiters[round % delimiters.size()];
+        const LiteralResult expected = literalConvert(input, delimiter, true);
+        const LiteralResult actual =
+            engineConvert(input, delimiter, round % 2 == 1, {.cleanCells = false, .quoteCells = true});
+        ASSERT_EQ(actual.lines, expected.lines) << "input: " << input;
+        ASSERT_EQ(actual.notices, expected.notices) << "input: " << input;
+        ASSERT_EQ(actual.error, expected.error) << "input: " << input;
+    }
+}
+
 } // namespace
 } // namespace cellwright::testing

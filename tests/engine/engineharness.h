@@ -11,12 +11,12 @@ namespace cellwright::testing {
 
 // inPlace runs the conversion that takes over the input's own buffer.
 inline LiteralResult engineConvert(std::string_view input, std::string_view delimiter,
-                                   bool inPlace = false)
+                                   bool inPlace = false, engine::ConvertOptions options = {})
 {
     LiteralResult result;
     engine::TableConverter converter(
         delimiter, [&](std::string_view line) { result.lines.emplace_back(line); },
-        [&](std::string_view text) { result.notices.emplace_back(text); });
+        [&](std::string_view text) { result.notices.emplace_back(text); }, options);
     try {
         if (inPlace)
         {

@@ -78,8 +78,8 @@ std::int32_t readColSpan(const std::string &cell)
 class Literal
 {
 public:
-    Literal(std::string_view delimiter, LiteralResult &result)
-        : m_delimiter(delimiter), m_result(result)
+    Literal(std::string_view delimiter, bool quoteCells, LiteralResult &result)
+        : m_delimiter(delimiter), m_quoteCells(quoteCells), m_result(result)
     {
     }
 
@@ -138,6 +138,14 @@ private:
         } while (findExact('<', cell) != 0);
         if (lineSize + cell.size() > engine::kMaxLineBytes)
             throw EOutOfMemory();
+        if (m_quoteCells && needsQuotes(cell)) {
+            std::string quoted = "\"";
+            for (char c : cell)
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            cell = quoted + "\"";
+            if (lineSize + cell.size() > engine::kMaxLineBytes)
+                throw EOutOfMemory();
+        }
         if (span >= 1) {
             const std::size_t padding = static_cast<std::size_t>(span - 1) * m_delimiter.size();
             if (padding > m_paddingLeft || lineSize + cell.size() + padding > engine::kMaxLineBytes)
@@ -150,18 +158,25 @@ private:
         return cell;
     }
 
+    bool needsQuotes(const std::string &cell) const
+    {
+        return cell.find_first_of("\"\r\n") != std::string::npos ||
+               (!m_delimiter.empty() && cell.find(m_delimiter) != std::string::npos);
+    }
+
     std::string m_delimiter;
+    bool m_quoteCells;
     LiteralResult &m_result;
     std::size_t m_paddingLeft = engine::kMaxSpanPaddingPerRun;
 };
 
 } // namespace
 
-LiteralResult literalConvert(std::string_view input, std::string_view delimiter)
+LiteralResult literalConvert(std::string_view input, std::string_view delimiter, bool quoteCells)
 {
     LiteralResult result;
     try {
-        Literal(delimiter, result).convert(input);
+        Literal(delimiter, quoteCells, result).convert(input);
     } catch (const Exception &error) {
         result.error = error.message();
     }

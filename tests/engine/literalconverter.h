@@ -22,7 +22,9 @@ struct LiteralResult
     std::string error; // the message of the error that ended the run, if any
 };
 
-// Converts an input (its lines are joined first).
-LiteralResult literalConvert(std::string_view input, std::string_view delimiter);
+// Converts an input (its lines are joined first); quoteCells writes a cell
+// that holds the delimiter, a double quote, a CR or an LF in double quotes.
+LiteralResult literalConvert(std::string_view input, std::string_view delimiter,
+                             bool quoteCells = false);
 
 } // namespace cellwright::testing

@@ -105,11 +105,26 @@ void PageTransferTest::insertedText_data()
         << u"<table><tr><td>Z\u00fcrich</td><td>\u20ac5</td></tr></table>"_qs
         << QStringList{u"Z\u00fcrich;\u20ac5;"_qs};
 
+    // The visible text of cells that show "<" and ">": still the HTML goes
+    // in, as the browsers place it.
+    const QStringList ltTable = {u"Test;Code;"_qs, u"a &lt; b;&lt;br&gt;;"_qs};
+    const QByteArray firefoxLt = fixture("firefox-lt-table.html");
+    const QByteArray chromiumLt = fixture("chromium-lt-table.html");
+    QTest::addRow("Firefox: HTML, and plain text showing \"<\"")
+        << firefoxLt << QString::fromUtf8(fixture("firefox-lt-table.txt"))
+        << QString::fromUtf8(firefoxLt) << ltTable;
+    QTest::addRow("Chromium: HTML, and plain text showing \"<\"")
+        << chromiumLt << QString::fromUtf8(fixture("chromium-lt-table.txt"))
+        << QString::fromUtf8(chromiumLt) << ltTable;
+
     // A page's source, copied from an editor or a source view.
     const QString source = u"<table><tr><td>a</td></tr></table>"_qs;
     QTest::addRow("HTML, and plain text with \"<\"")
         << QByteArray("<pre>&lt;table&gt;&lt;tr&gt;&lt;td&gt;a&lt;/td&gt;</pre>") << source
         << source << QStringList{u"a;"_qs};
+    QTest::addRow("highlighted HTML, and source in capitals")
+        << QByteArray("<pre><span>&lt;TR&gt;&lt;TD&gt;</span>a</pre>") << u"<TR><TD>a</TD></TR>"_qs
+        << u"<TR><TD>a</TD></TR>"_qs << QStringList{u"a;"_qs};
     QTest::addRow("plain text only: source")
         << QByteArray() << source << source << QStringList{u"a;"_qs};
     QTest::addRow("plain text only: words")

@@ -82,6 +82,24 @@ TEST_F(RegistryFileStoreTest, SaveKeepsEverythingElseAsItWas)
     EXPECT_EQ(listFolder(m_folder.path()), "Cellwright.reg") << "no temporary file left";
 }
 
+// The cell options in the file, as the lines a user may also write by hand.
+TEST_F(RegistryFileStoreTest, CellOptionsAreDwordLines)
+{
+    RegistryFileStore store(m_file);
+    Settings settings{";", false};
+    settings.cleanCells = true;
+    saveSettings(store, settings);
+    EXPECT_EQ(readFile(m_file), "REGEDIT4\n\n" + kKeyLine +
+                                    "\"Delimiter\"=\";\"\n\"DisCopyConf\"=dword:00000000\n"
+                                    "\"CleanCells\"=dword:00000001\n\n");
+
+    writeFile(m_file, "REGEDIT4\n\n" + kKeyLine + "\"QuoteCells\"=dword:00000001\n");
+    Settings loaded;
+    loadSettings(store, loaded);
+    EXPECT_FALSE(loaded.cleanCells);
+    EXPECT_TRUE(loaded.quoteCells);
+}
+
 TEST_F(RegistryFileStoreTest, DamagedFileIsReportedOnceAndKeptBesideTheNewOne)
 {
     const std::string damaged =

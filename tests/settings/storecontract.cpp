@@ -344,4 +344,52 @@ TEST_P(StoreContractRoundTrip, AnnounceSpansLoadedAndSaved)
     }
 }
 
+// The two cell options: off while the store holds nothing for them, and a
+// store that never had them is not given them while they stay off.
+TEST_P(StoreContractRoundTrip, CellOptionsAreKeptBesideTheOthers)
+{
+    constexpr std::string_view kCleanCells = "CleanCells";
+    constexpr std::string_view kQuoteCells = "QuoteCells";
+    saveSettings(*backend().makeStore(), Settings{";", false});
+    EXPECT_EQ(backend().rawValue(kCleanCells), std::nullopt);
+    EXPECT_EQ(backend().rawValue(kQuoteCells), std::nullopt);
+
+    struct Step
+    {
+        bool clean;
+        bool quote;
+        std::optional<RawValue> storedClean;
+        std::optional<RawValue> storedQuote;
+    };
+    const Step steps[] = {
+        {true, false, dword(1), std::nullopt},
+        {false, true, dword(0), dword(1)},
+        {true, true, dword(1), dword(1)},
+        {false, false, dword(0), dword(0)},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string("clean ") + (step.clean ? "on" : "off") + ", quote " +
+                     (step.quote ? "on" : "off"));
+        Settings saved{"|", true};
+        saved.cleanCells = step.clean;
+        saved.quoteCells = step.quote;
+        saveSettings(*backend().makeStore(), saved);
+        EXPECT_EQ(backend().rawValue(kCleanCells), step.storedClean);
+        EXPECT_EQ(backend().rawValue(kQuoteCells), step.storedQuote);
+
+        Settings loaded;
+        loadSettings(*backend().makeStore(), loaded);
+        EXPECT_EQ(loaded.cleanCells, step.clean);
+        EXPECT_EQ(loaded.quoteCells, step.quote);
+        EXPECT_EQ(loaded.delimiter, "|");
+        EXPECT_TRUE(loaded.disCopyConf);
+    }
+
+    // Any number but 0 is on, as for the copy confirmation.
+    backend().setRawValue(kCleanCells, kRegDword, dword(7).data);
+    Settings loaded;
+    loadSettings(*backend().makeStore(), loaded);
+    EXPECT_TRUE(loaded.cleanCells);
+}
+
 } // namespace cellwright::settings::contract

@@ -64,6 +64,8 @@ private slots:
     void delimiterOutlivesRestart();
     void otherWindowKeepsTheChange_data();
     void otherWindowKeepsTheChange();
+
+    void cellOptionsApplyToConvertAndOutliveRestart();
     void copyPlacesEveryLineWhole_data();
     void copyPlacesEveryLineWhole();
     void copyConfirmsUnlessSwitchedOff();
@@ -253,6 +255,42 @@ void MainFormOutputTest::delimiterOutlivesRestart()
 
     QCOMPARE(radio, u"RadioTab"_qs);
     QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), u"a\tb\t\n"_qs);
+    QCOMPARE(m_services->boxes.errors, QStringList{});
+}
+
+// Both cell options checked in the dialog: Convert gives clean, quoted cells
+// at once, and again after a restart; unchecked, the exact lines are back.
+void MainFormOutputTest::cellOptionsApplyToConvertAndOutliveRestart()
+{
+    const QString page = u"<tr><th>Name</th><td>\n  Smith;&nbsp;John </td></tr>"_qs;
+    const QString clean = u"Name;\"Smith; John\";\n"_qs;
+    const QString exact = u"  Smith;&nbsp;John ;\n"_qs;
+    const auto setOptions = [this](bool on) {
+        runSettings([on](ui::TsettingsForm &dialog) {
+            for (const QString &name : {u"cleanCellsCheckBox"_qs, u"quoteCellsCheckBox"_qs}) {
+                auto *box = control<QCheckBox>(dialog, name);
+                if (box->isChecked() != on)
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+            }
+            QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
+        });
+    };
+    setOptions(true);
+    QVERIFY(m_window->settings().cleanCells);
+    QVERIFY(m_window->settings().quoteCells);
+    convert(page);
+    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), clean);
+
+    m_window.reset(); // saves the settings
+    m_store = std::make_unique<settings::RegistryFileStore>(
+        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
+    openWindow();
+    convert(page);
+    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), clean);
+
+    setOptions(false);
+    convert(page);
+    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), exact);
     QCOMPARE(m_services->boxes.errors, QStringList{});
 }
 

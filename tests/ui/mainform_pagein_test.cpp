@@ -249,8 +249,11 @@ void MainFormPageInTest::pasteRule_data()
         << false << false << u"<meta charset='utf-8'>"_qs + kTable;
     QTest::addRow("context menu: a table from a browser")
         << true << false << u"<meta charset='utf-8'>"_qs + kTable;
-    QTest::addRow("Ctrl+V: markup in the plain text") << false << true << u"<b>x</b>"_qs;
-    QTest::addRow("context menu: markup in the plain text") << true << true << u"<b>x</b>"_qs;
+    // Table markup in the plain text: a page's source, kept as it is.
+    QTest::addRow("Ctrl+V: markup in the plain text")
+        << false << true << u"<tr><td>x</td></tr>"_qs;
+    QTest::addRow("context menu: markup in the plain text")
+        << true << true << u"<tr><td>x</td></tr>"_qs;
 }
 
 void MainFormPageInTest::pasteRule()
@@ -260,7 +263,7 @@ void MainFormPageInTest::pasteRule()
     QFETCH(QString, input);
     std::unique_ptr<QMimeData> contents = browserTable();
     if (plainHoldsMarkup)
-        contents->setText(u"<b>x</b>"_qs);
+        contents->setText(u"<tr><td>x</td></tr>"_qs);
     QGuiApplication::clipboard()->setMimeData(contents.release());
 
     if (fromContextMenu) {

@@ -57,6 +57,8 @@ private slots:
     void announceSpansCheckBox_data();
     void announceSpansCheckBox();
     void tabOrder();
+    void cellOptions_data();
+    void cellOptions();
     void design();
 
 private:
@@ -261,14 +263,60 @@ void SettingsFormTest::tabOrder()
     TsettingsForm dialog(Settings{"\t", false}, m_boundary, &owner);
     QStringList visited;
     execWith(dialog, [&] {
-        for (int stop = 0; stop < 7; ++stop) {
+        for (int stop = 0; stop < 9; ++stop) {
             visited << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
     });
     QCOMPARE(visited, (QStringList{u"okButton"_qs, u"cancelButton"_qs, u"copyConfCheckBox"_qs,
                                    u"announceSpansCheckBox"_qs, u"delimiterEdit"_qs, u"RadioTab"_qs,
+                                   u"cleanCellsCheckBox"_qs, u"quoteCellsCheckBox"_qs,
                                    u"okButton"_qs}));
+}
+
+void SettingsFormTest::cellOptions_data()
+{
+    QTest::addColumn<bool>("clean");
+    QTest::addColumn<bool>("quote");
+    QTest::addColumn<int>("spaces"); // toggling with the space bar, from the clean box on
+    QTest::addRow("both off shown, left alone") << false << false << 0;
+    QTest::addRow("both on shown") << true << true << 0;
+    QTest::addRow("clean turned on by keyboard") << false << false << 1;
+    QTest::addRow("both turned over by keyboard") << true << false << 2;
+}
+
+// The two check boxes of the Cells group show the settings and are reached
+// and toggled with the keyboard: Tab past the delimiter group, then Space.
+void SettingsFormTest::cellOptions()
+{
+    QFETCH(bool, clean);
+    QFETCH(bool, quote);
+    QFETCH(int, spaces);
+    QWidget owner;
+    Settings settings{";", false};
+    settings.cleanCells = clean;
+    settings.quoteCells = quote;
+    TsettingsForm dialog(settings, m_boundary, &owner);
+    QString focusedAtClean;
+    const int result = execWith(dialog, [&] {
+        QCOMPARE(dialog.isCleanCellsChecked(), clean);
+        QCOMPARE(dialog.isQuoteCellsChecked(), quote);
+        // OK, Cancel, the confirmation, the span messages, the box, the radio
+        for (int stop = 0; stop < 6; ++stop)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        focusedAtClean = QApplication::focusWidget()->objectName();
+        for (int i = 0; i < spaces; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::Key_Return);
+    });
+    QCOMPARE(result, int(TsettingsForm::mrOk));
+    QCOMPARE(focusedAtClean, u"cleanCellsCheckBox"_qs);
+    QCOMPARE(dialog.isCleanCellsChecked(), spaces >= 1 ? !clean : clean);
+    QCOMPARE(dialog.isQuoteCellsChecked(), spaces >= 2 ? !quote : quote);
+    const auto *group = control<QWidget>(dialog, u"cellsBox"_qs);
+    QCOMPARE(group->property("title").toString(), u"Cells"_qs);
 }
 
 void SettingsFormTest::design()
@@ -277,8 +325,9 @@ void SettingsFormTest::design()
     TsettingsForm dialog(Settings{}, m_boundary, &owner);
     QCOMPARE(dialog.objectName(), u"settingsForm"_qs);
     QCOMPARE(dialog.windowTitle(), u"Settings"_qs);
-    // Grown by one row of the "Settings" group for "Announce spanning cells".
-    QCOMPARE(dialog.size(), QSize(237, 233));
+    // Grown by one row of the "Settings" group for "Announce spanning cells"
+    // and by the Cells group below the groups.
+    QCOMPARE(dialog.size(), QSize(237, 303));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(control<QPushButton>(dialog, u"okButton"_qs)->isDefault());
     QVERIFY(!control<QPushButton>(dialog, u"cancelButton"_qs)->isDefault());
@@ -301,6 +350,12 @@ void SettingsFormTest::design()
     QVERIFY(announce->geometry().bottom() < announce->parentWidget()->height());
     QVERIFY(announce->parentWidget()->geometry().bottom() <
             control<QPushButton>(dialog, u"okButton"_qs)->y());
+    for (const QString &name : {u"cleanCellsCheckBox"_qs, u"quoteCellsCheckBox"_qs}) {
+        const auto *option = control<QCheckBox>(dialog, name);
+        QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(name));
+    }
+    QVERIFY(control<QWidget>(dialog, u"cellsBox"_qs)->geometry().top() >
+            control<QWidget>(dialog, u"GroupBox1"_qs)->geometry().bottom());
     QCOMPARE(checkedRadio(dialog), u""_qs); // none until shown
 }
 

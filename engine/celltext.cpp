@@ -1,0 +1,290 @@
+#include "celltext.h"
+
+#include "characterreferences.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace cellwright::engine {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+constexpr char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Position of needle (lower case) in text from `from` on, ignoring the case
+// of A to Z; npos when absent.
+std::size_t findFolded(std::string_view text, std::size_t from, std::string_view needle)
+{
+    for (std::size_t i = text.find('<', from); i != npos; i = text.find('<', i + 1)) {
+        if (text.size() - i < needle.size())
+            return npos;
+        bool same = true;
+        for (std::size_t k = 1; k < needle.size() && same; ++k)
+            same = lower(text[i + k]) == needle[k];
+        if (same)
+            return i;
+    }
+    return npos;
+}
+
+// The tag's name from `from` on: letters, digits and the like up to a blank,
+// "/" or ">".
+std::string_view tagName(std::string_view text, std::size_t from)
+{
+    std::size_t end = from;
+    while (end < text.size() && !isTagSpace(text[end]) && text[end] != '/' && text[end] != '>')
+        ++end;
+    return text.substr(from, end - from);
+}
+
+bool nameIs(std::string_view name, std::string_view lowerName)
+{
+    if (name.size() != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(name[i]) != lowerName[i])
+            return false;
+    return true;
+}
+
+// A name of up to 16 bytes folded to lower case and packed into two words,
+// so that looking it up costs two comparisons per listed name of its length.
+struct PackedName
+{
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t size = 0;
+    bool operator==(const PackedName &) const = default;
+};
+
+constexpr PackedName packed(std::string_view name)
+{
+    PackedName result;
+    result.size = name.size();
+    for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+        const auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(lower(name[i])));
+        (i < 8 ? result.head : result.tail) |= c << (8 * (i % 8));
+    }
+    return result;
+}
+
+// The listed names by their size, packed.
+struct NamesOfOneSize
+{
+    std::array<PackedName, 20> names{};
+    std::size_t count = 0;
+};
+constexpr std::size_t kLongestLineBreakingTag = 10;
+
+constexpr std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> kLineBreakingTagsBySize = [] {
+    std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> bySize{};
+    for (const std::string_view name : kLineBreakingTags) {
+        NamesOfOneSize &bucket = bySize[name.size()];
+        bucket.names[bucket.count++] = packed(name);
+    }
+    return bySize;
+}();
+
+bool breaksLine(std::string_view name)
+{
+    if (name.empty() || name.size() > kLongestLineBreakingTag)
+        return false;
+    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
+    if (bucket.count == 0)
+        return false;
+    const PackedName wanted = packed(name);
+    for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.names[i].head == wanted.head && bucket.names[i].tail == wanted.tail)
+            return true;
+    return false;
+}
+
+// From the tag's name on: the position after its ">", where a ">" inside a
+// quoted attribute value does not count.
+std::size_t endOfTag(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '>')
+            return i + 1;
+        if (c != '=')
+            continue;
+        std::size_t v = i + 1;
+        while (v < text.size() && isTagSpace(text[v]))
+            ++v;
+        if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
+            const std::size_t close = text.find(text[v], v + 1);
+            if (close == npos)
+                return text.size();
+            i = close;
+        } else {
+            i = v - 1;
+        }
+    }
+    return text.size();
+}
+
+std::size_t afterOrEnd(std::string_view text, std::size_t from, std::string_view closing)
+{
+    const std::size_t at = text.find(closing, from);
+    return at == npos ? text.size() : at + closing.size();
+}
+
+// Markup at `at`, and whether it breaks the line.
+struct Markup
+{
+    std::size_t end;
+    bool breaksLine;
+};
+
+Markup readMarkup(std::string_view text, std::size_t at)
+{
+    const std::size_t next = at + 1;
+    if (next >= text.size())
+        return {at, false};
+    const char c = text[next];
+    if (isAsciiLetter(c)) {
+        const std::string_view name = tagName(text, next);
+        std::size_t end = endOfTag(text, next + name.size());
+        // The text of a script or a style is not shown.
+        for (const std::string_view hidden : {std::string_view("script"), std::string_view("style")}) {
+            if (nameIs(name, hidden)) {
+                const std::string closing = "</" + std::string(hidden);
+                const std::size_t close = findFolded(text, end, closing);
+                end = close == npos ? text.size() : endOfTag(text, close + closing.size());
+            }
+        }
+        return {end, breaksLine(name)};
+    }
+    if (c == '/') {
+        if (next + 1 < text.size() && isAsciiLetter(text[next + 1])) {
+            const std::string_view name = tagName(text, next + 1);
+            return {endOfTag(text, next + 1 + name.size()), breaksLine(name)};
+        }
+        return {afterOrEnd(text, next, ">"), false};
+    }
+    if (c == '!') {
+        if (text.substr(next, 3) == "!--")
+            return {afterOrEnd(text, next + 3, "-->"), false};
+        return {afterOrEnd(text, next, ">"), false};
+    }
+    if (c == '?')
+        return {afterOrEnd(text, next, ">"), false};
+    return {at, false};
+}
+
+// Bytes that start white space: the blanks, and the first byte of U+00A0.
+constexpr std::array<bool, 256> kStartsSpace = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\n', '\r', '\f'})
+        table[c] = true;
+    table[0xC2] = true;
+    return table;
+}();
+
+bool startsSpace(char c) { return kStartsSpace[static_cast<unsigned char>(c)]; }
+
+// The size of the white space at i (0 when there is none).
+std::size_t spaceAt(const char *text, std::size_t i, std::size_t size)
+{
+    if (text[i] != '\xc2')
+        return 1;
+    return i + 1 < size && text[i + 1] == '\xa0' ? 2 : 0;
+}
+
+// Collapses white space in out[from, end): every run becomes one blank, none
+// at the front of the cell (start), a blank at the end left for the caller
+// to trim. Works in place, as the text only shrinks.
+void collapseInPlace(std::string &out, std::size_t start, std::size_t from)
+{
+    char *text = out.data();
+    const std::size_t size = out.size();
+    std::size_t write = from;
+    std::size_t read = from;
+    while (read < size) {
+        std::size_t run = read;
+        while (run < size && !startsSpace(text[run]))
+            ++run;
+        if (run < size && spaceAt(text, run, size) == 0) { // a C2 that is not a no-break space
+            ++run;
+            if (write != read)
+                std::memmove(text + write, text + read, run - read);
+            write += run - read;
+            read = run;
+            continue;
+        }
+        if (write != read && run != read)
+            std::memmove(text + write, text + read, run - read);
+        write += run - read;
+        read = run;
+        if (read >= size)
+            break;
+        while (read < size && startsSpace(text[read])) {
+            const std::size_t space = spaceAt(text, read, size);
+            if (space == 0)
+                break;
+            read += space;
+        }
+        if (write > start && text[write - 1] != ' ')
+            text[write++] = ' ';
+    }
+    out.resize(write);
+}
+
+} // namespace
+
+std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
+
+void appendCellText(std::string_view cell, std::string &out)
+{
+    const std::size_t start = out.size();
+    // The text only shrinks but for a few references: room for the whole
+    // cell at once keeps a long cell from growing the line step by step.
+    if (cell.size() > 4096)
+        out.reserve(start + cell.size() + 64);
+    std::size_t textBegin = 0;
+    const auto takeText = [&](std::size_t end) {
+        if (end == textBegin)
+            return;
+        const std::size_t from = out.size();
+        const std::string_view text = cell.substr(textBegin, end - textBegin);
+        if (std::memchr(text.data(), '&', text.size()) != nullptr)
+            appendDecodedReferences(text, out);
+        else
+            out.append(text);
+        collapseInPlace(out, start, from);
+    };
+    for (std::size_t at = cell.find('<'); at != npos; at = cell.find('<', at)) {
+        const Markup markup = readMarkup(cell, at);
+        if (markup.end == at) { // a "<" that is text
+            ++at;
+            continue;
+        }
+        takeText(at);
+        if (markup.breaksLine && out.size() > start && out.back() != ' ')
+            out.push_back(' ');
+        textBegin = at = markup.end;
+        if (at >= cell.size())
+            break;
+    }
+    takeText(cell.size());
+    if (out.size() > start && out.back() == ' ')
+        out.pop_back();
+}
+
+std::string CellText(std::string_view cell)
+{
+    std::string text;
+    appendCellText(cell, text);
+    return text;
+}
+
+} // namespace cellwright::engine

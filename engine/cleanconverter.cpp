@@ -1,0 +1,290 @@
+#include "cleanconverter.h"
+
+#include "cellquoting.h"
+#include "celltext.h"
+#include "errors.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace cellwright::engine {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kEndMarkerSize = 5; // "</tr>", "</td>", "</th>"
+constexpr std::uint32_t kMaxRowSpan = 65534;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether `name` (lower case) stands at `at`, ignoring the case of A to Z.
+bool namedAt(std::string_view text, std::size_t at, std::string_view name)
+{
+    if (text.size() - at < name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (lower(text[at + i]) != name[i])
+            return false;
+    return true;
+}
+
+// Whether the tag name that ends before `at` ends there: a blank, ">", "/"
+// or the text's end follows it.
+bool nameEndsAt(std::string_view text, std::size_t at)
+{
+    return at >= text.size() || isBlank(text[at]) || text[at] == '>' || text[at] == '/';
+}
+
+// "<" + name + a name end at `at`.
+bool startMarkerAt(std::string_view text, std::size_t at, std::string_view name)
+{
+    return namedAt(text, at + 1, name) && nameEndsAt(text, at + 1 + name.size());
+}
+
+bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
+bool rowEndAt(std::string_view text, std::size_t at) { return namedAt(text, at, "</tr>"); }
+bool cellStartAt(std::string_view text, std::size_t at)
+{
+    return startMarkerAt(text, at, "td") || startMarkerAt(text, at, "th");
+}
+bool cellEndAt(std::string_view text, std::size_t at)
+{
+    return namedAt(text, at, "</td>") || namedAt(text, at, "</th>");
+}
+
+// A table's or a row group's start or end tag: a cell's span of rows ends
+// there.
+bool groupMarkerAt(std::string_view text, std::size_t at)
+{
+    const std::size_t name = at + 1 < text.size() && text[at + 1] == '/' ? at + 2 : at + 1;
+    for (const std::string_view group : {"table", "thead", "tbody", "tfoot"})
+        if (namedAt(text, name, group) && nameEndsAt(text, name + group.size()))
+            return true;
+    return false;
+}
+
+// Every marker of the passes is "<t" or "</t" in any case: most tags are
+// passed over on that alone.
+bool mayStartMarker(std::string_view text, std::size_t at)
+{
+    const std::size_t name = at + 1 < text.size() && text[at + 1] == '/' ? at + 2 : at + 1;
+    return name < text.size() && (text[name] | 0x20) == 't';
+}
+
+} // namespace
+
+std::uint32_t ReadRowSpan(std::string_view startTag)
+{
+    const std::size_t word = FindNoCase("rowspan", startTag);
+    if (word == 0)
+        return 1;
+    std::size_t i = word - 1 + 7;
+    const auto skipBlanks = [&] {
+        while (i < startTag.size() && isBlank(startTag[i]))
+            ++i;
+    };
+    skipBlanks();
+    if (i >= startTag.size() || startTag[i] != '=')
+        return 1;
+    ++i;
+    skipBlanks();
+    if (i < startTag.size() && (startTag[i] == '"' || startTag[i] == '\''))
+        ++i;
+    skipBlanks();
+    if (i < startTag.size() && startTag[i] == '+')
+        ++i;
+    std::uint32_t rows = 0;
+    bool anyDigit = false;
+    for (; i < startTag.size() && startTag[i] >= '0' && startTag[i] <= '9'; ++i) {
+        anyDigit = true;
+        rows = std::min<std::uint32_t>(rows * 10 + static_cast<std::uint32_t>(startTag[i] - '0'),
+                                       kMaxRowSpan);
+    }
+    // 0 asks for the rest of the row group, which this mode does not follow.
+    return anyDigit && rows > 1 ? rows : 1;
+}
+
+CleanTableConverter::CleanTableConverter(std::string_view delimiter, bool quoteCells,
+                                         const LineSink &sink, const SpanNotice &notice)
+    : m_delimiter(delimiter), m_quoteCells(quoteCells), m_sink(sink), m_notice(notice)
+{
+}
+
+void CleanTableConverter::convert(std::string_view text)
+{
+    m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    m_spans.clear();
+    for (std::size_t pos = 0, round = 0;; ++round) {
+        std::size_t start = npos;
+        std::size_t end = npos;
+        for (std::size_t i = text.find('<', pos); i != npos; i = text.find('<', i + 1)) {
+            if (!mayStartMarker(text, i))
+                continue;
+            if (rowEndAt(text, i)) {
+                end = i;
+                break;
+            }
+            if (start != npos)
+                continue;
+            if (rowStartAt(text, i))
+                start = i;
+            else if (groupMarkerAt(text, i))
+                m_spans.clear();
+        }
+        if (end == npos) {
+            // As in the exact mode: a row start without any row end gives
+            // one empty line.
+            if (round == 0 && start != npos)
+                m_sink(std::string_view());
+            return;
+        }
+        // A row end without a start before it: the row runs from the end of
+        // the one before.
+        const std::size_t rowBegin = start != npos ? start : pos;
+        convertRow(text.substr(rowBegin, end + kEndMarkerSize - rowBegin));
+        pos = end + kEndMarkerSize;
+    }
+}
+
+void CleanTableConverter::convertRow(std::string_view row)
+{
+    m_line.clear();
+    m_column = 0;
+    m_nextSpan = 0;
+    m_newSpans.clear();
+    for (std::size_t pos = 0, round = 0;; ++round) {
+        std::size_t start = npos;
+        std::size_t end = npos;
+        for (std::size_t i = row.find('<', pos); i != npos; i = row.find('<', i + 1)) {
+            if (!mayStartMarker(row, i))
+                continue;
+            if (cellEndAt(row, i)) {
+                end = i;
+                break;
+            }
+            if (start == npos && cellStartAt(row, i))
+                start = i;
+        }
+        if (end == npos) {
+            if (round == 0 && start != npos)
+                appendCell(std::string_view(), false); // as in the exact mode: one empty cell
+            break;
+        }
+        const std::size_t cellBegin = start != npos ? start : pos;
+        appendCell(row.substr(cellBegin, end + kEndMarkerSize - cellBegin), start != npos);
+        pos = end + kEndMarkerSize;
+    }
+    endRow();
+    m_sink(m_line);
+}
+
+void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
+{
+    fillSpannedColumns(false);
+    std::int32_t span = 0;
+    std::uint32_t rows = 1;
+    if (hasStartTag) {
+        const std::string_view startTag = cell.substr(0, skipMarkup(cell, 0));
+        if (FindNoCase("colspan", startTag) != 0)
+            span = ReadColSpan(startTag);
+        rows = ReadRowSpan(startTag);
+    }
+    const std::size_t start = m_line.size();
+    appendCellText(cell, m_line);
+    holdToLineBound();
+    if (m_quoteCells) {
+        const std::string_view text = std::string_view(m_line).substr(start);
+        if (cellNeedsQuotes(text, m_delimiter)) {
+            std::string quoted = quotedCell(text);
+            m_line.resize(start);
+            m_line += quoted;
+            holdToLineBound();
+        }
+    }
+    const std::uint64_t columns = span > 1 ? static_cast<std::uint64_t>(span) : 1;
+    if (span >= 1) {
+        // Weighed before a byte is written, and without multiplying.
+        const std::size_t copies = static_cast<std::size_t>(span - 1);
+        const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - m_line.size());
+        if (!m_delimiter.empty() && copies > room / m_delimiter.size())
+            throw EOutOfMemory();
+        m_spanPaddingLeft -= copies * m_delimiter.size();
+        for (std::size_t i = 0; i < copies && !m_delimiter.empty(); ++i)
+            m_line += m_delimiter;
+        m_notice(std::string_view(m_line).substr(start));
+    }
+    if (rows > 1)
+        m_newSpans.push_back({m_column, columns, rows - 1});
+    m_column += columns;
+    appendDelimiter();
+}
+
+void CleanTableConverter::fillSpannedColumns(bool toRowEnd)
+{
+    while (m_nextSpan < m_spans.size()) {
+        const RowSpan span = m_spans[m_nextSpan];
+        const std::uint64_t end = span.firstColumn + span.columns;
+        if (end <= m_column) {
+            ++m_nextSpan;
+            continue;
+        }
+        if (span.firstColumn > m_column && !toRowEnd)
+            return; // the current column is free
+        // The row's own cells stop before a column spanned from above: the
+        // columns in between get empty cells too, so the spanned one keeps
+        // its place.
+        appendEmptyCells(end - m_column);
+        m_column = end;
+        ++m_nextSpan;
+    }
+}
+
+void CleanTableConverter::appendEmptyCells(std::uint64_t count)
+{
+    if (m_delimiter.empty())
+        return;
+    const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - m_line.size());
+    if (count > room / m_delimiter.size())
+        throw EOutOfMemory();
+    m_spanPaddingLeft -= static_cast<std::size_t>(count) * m_delimiter.size();
+    for (std::uint64_t i = 0; i < count; ++i)
+        m_line += m_delimiter;
+}
+
+void CleanTableConverter::endRow()
+{
+    fillSpannedColumns(true);
+    std::vector<RowSpan> kept;
+    kept.reserve(m_spans.size() + m_newSpans.size());
+    std::size_t next = 0;
+    const auto byColumn = [](const RowSpan &a, const RowSpan &b) {
+        return a.firstColumn < b.firstColumn;
+    };
+    for (RowSpan span : m_spans) {
+        if (--span.rowsLeft == 0)
+            continue;
+        while (next < m_newSpans.size() && byColumn(m_newSpans[next], span))
+            kept.push_back(m_newSpans[next++]);
+        kept.push_back(span);
+    }
+    kept.insert(kept.end(), m_newSpans.begin() + static_cast<std::ptrdiff_t>(next),
+                m_newSpans.end());
+    m_spans.swap(kept);
+}
+
+void CleanTableConverter::appendDelimiter()
+{
+    if (m_delimiter.size() > kMaxLineBytes - m_line.size())
+        throw EOutOfMemory();
+    m_line += m_delimiter;
+}
+
+void CleanTableConverter::holdToLineBound() const
+{
+    if (m_line.size() > kMaxLineBytes)
+        throw EOutOfMemory();
+}
+
+} // namespace cellwright::engine

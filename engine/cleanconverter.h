@@ -1,0 +1,67 @@
+#pragma once
+
+// The clean mode of the Convert command: rows and cells found at the same
+// markers as in the exact mode, with header cells taken as cells, and each
+// cell's text as a browser shows it (see celltext.h). A marker is the tag
+// name followed by a blank, ">", "/" or the end of the text, so "<thead>" or
+// "<track>" is none. Line breaks are white space like blanks.
+//
+// A cell spanning rows (rowspan=n) takes its columns in the next n - 1 rows
+// of its table (or row group); those rows get an empty cell there, so the
+// cells after it keep their columns. A span is at most 65534 rows, and the
+// bookkeeping holds one entry per spanning cell still in force, never one
+// per spanned row. The empty cells count towards the run's span padding
+// allowance, like colspan's padding.
+
+#include "engine/tableconverter.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cellwright::engine {
+
+// The span of rows a cell's start tag asks for: 1 when it asks for none or
+// for a value that is not a number; at most 65534.
+std::uint32_t ReadRowSpan(std::string_view startTag);
+
+class CleanTableConverter final
+{
+public:
+    CleanTableConverter(std::string_view delimiter, bool quoteCells, const LineSink &sink,
+                        const SpanNotice &notice);
+
+    void convert(std::string_view text);
+
+private:
+    struct RowSpan
+    {
+        std::uint64_t firstColumn;
+        std::uint64_t columns;
+        std::uint32_t rowsLeft;
+    };
+
+    void convertRow(std::string_view row);
+    void appendCell(std::string_view cell, bool hasStartTag);
+    // Empty cells for the columns that cells of earlier rows span at the
+    // line's current column; with toRowEnd, for all of them still ahead.
+    void fillSpannedColumns(bool toRowEnd);
+    void appendEmptyCells(std::uint64_t count);
+    void endRow();
+    void appendDelimiter();
+    void holdToLineBound() const;
+
+    std::string m_delimiter;
+    bool m_quoteCells;
+    const LineSink &m_sink;
+    const SpanNotice &m_notice;
+    std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    std::string m_line;
+    std::uint64_t m_column = 0;
+    std::vector<RowSpan> m_spans;    // in force from earlier rows, by first column
+    std::size_t m_nextSpan = 0;      // the first of m_spans that may lie at or after m_column
+    std::vector<RowSpan> m_newSpans; // started in this row
+};
+
+} // namespace cellwright::engine
