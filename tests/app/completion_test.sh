@@ -46,7 +46,8 @@ while IFS='|' read -r words expected; do
     [[ $words == *' ' ]] && line+=("") # a trailing blank: completing an empty word
     check "complete '$words'" "$expected" "$(complete_words "${line[@]}")"
 done <<'CASES'
-cellwright-convert --c|--crlf
+cellwright-convert --c|--clean --crlf
+cellwright-convert --q|--quote
 cellwright-convert --de|--delimiter
 cellwright-convert -d |
 cellwright-convert --delimiter |

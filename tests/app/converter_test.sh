@@ -33,11 +33,12 @@ check "--clean --quote lines of packages.html" \
     "$(od -An -tx1 "${clean_page%.html}.clean-quote.txt")" "$(od -An -tx1 "$work/out.txt")"
 check "--quote alone quotes the exact text" '"a;b";"""";' \
     "$(printf '<tr><td>a;b</td><td>"</td></tr>' | "$convert" --quote)"
-printf '<meta charset="x-no-such-set"><tr><td>a</td></tr>' > "$work/charset.html"
+# A set browsers know but no decoder here reads (an unknown label is passed over).
+printf '<meta charset="iso-2022-kr"><tr><td>a</td></tr>' > "$work/charset.html"
 out=$("$convert" --clean "$work/charset.html" - 2> "$work/err" <<< '<tr><td>b</td></tr>'); code=$?
 check "--clean: unknown character set exit code" 2 "$code"
 check "--clean: unknown character set, the others still converted" 'b;' "$out"
-check "--clean: unknown character set named" 1 "$(grep -c "unknown character set 'x-no-such-set'" "$work/err")"
+check "--clean: unknown character set named" 1 "$(grep -c "unknown character set 'iso-2022-kr'" "$work/err")"
 
 table='<tr><td>a</td><td>b</td></tr>'
 check "standard input" $'a;b;' "$("$convert" <<< "$table")"
