@@ -24,18 +24,42 @@ windows_packages=(
     wine wine64
     wixl
 )
+# --arm64: also Debian's cross compiler for 64-bit ARM, qemu's user mode to
+# run its programs, GoogleTest's sources, and Debian's multiarch arm64 Qt for
+# the window program (its moc, uic and rcc are the build machine's), for the
+# 64-bit ARM build and its tests (test.sh runs them when present). Adds the
+# arm64 architecture to dpkg.
+arm64_packages=(
+    g++-aarch64-linux-gnu qemu-user
+    googletest
+    qt6-base-dev:arm64
+)
+foreign_architecture=""
 for argument in "$@"; do
     if [[ "$argument" == --windows ]]; then
         packages+=("${windows_packages[@]}")
+    elif [[ "$argument" == --arm64 ]]; then
+        packages+=("${arm64_packages[@]}")
+        foreign_architecture=arm64
     else
         packages+=("$argument")
     fi
 done
 
+# A name without an architecture means the build machine's own; a package
+# installed for two architectures is listed once for each.
+native=$(dpkg --print-architecture)
+is_installed() {
+    local name status
+    while read -r name status; do
+        [[ ("$name" == "$1" || "$name" == "$1:$native") && "$status" == "install ok installed" ]] &&
+            return 0
+    done < <(dpkg-query -W -f='${binary:Package} ${Status}\n' "$1" 2>/dev/null || true)
+    return 1
+}
 missing=()
 for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+    is_installed "$package" || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -43,5 +67,9 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+if [[ -n "$foreign_architecture" ]] &&
+    ! dpkg --print-foreign-architectures | grep -qx "$foreign_architecture"; then
+    $sudo dpkg --add-architecture "$foreign_architecture"
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
