@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Cellwright and runs the whole test suite: first the normal build,
 # then the Windows builds under wine (when their toolchain, and for the window
-# program Qt for Windows, are there), then
+# program Qt for Windows, are there), then the 64-bit ARM build under qemu
+# (when its cross toolchain is there), then
 # the same tests under the address and undefined-behaviour sanitizers.
 # Installs what it needs on Debian 12 (as root or through sudo).
 set -euo pipefail
@@ -49,6 +50,22 @@ if have_windows_toolchain; then
     cmake --build --preset windows-i686 -j "$jobs"
 else
     echo "=== windows build skipped: run cmake/install-dependencies.sh --windows to have it ==="
+fi
+
+# The 64-bit ARM build, when its cross compiler is here
+# (cmake/install-dependencies.sh --arm64): the engine's portable code, which
+# no x86 build runs, with the engine, settings and converter tests under
+# qemu-aarch64. The window program's arm64 build (preset linux-arm64-gui,
+# with --arm64-qt) is run by hand: it would add about ten minutes here.
+have_arm64_toolchain() {
+    command -v aarch64-linux-gnu-g++ >/dev/null || return 1
+    command -v qemu-aarch64 >/dev/null || command -v qemu-aarch64-static >/dev/null || return 1
+    [[ -f /usr/src/googletest/CMakeLists.txt ]]
+}
+if have_arm64_toolchain; then
+    run_preset linux-arm64
+else
+    echo "=== linux-arm64 build skipped: run cmake/install-dependencies.sh --arm64 to have it ==="
 fi
 
 run_preset asan

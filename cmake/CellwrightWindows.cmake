@@ -127,17 +127,7 @@ if(NOT CELLWRIGHT_BUILD_TESTS)
     return()
 endif()
 
-# GoogleTest from Debian's source package, compiled by the cross compiler.
-set(CELLWRIGHT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
-    "GoogleTest's sources (Debian's googletest package), built for the target")
-if(NOT EXISTS ${CELLWRIGHT_GOOGLETEST_SOURCE}/CMakeLists.txt)
-    message(FATAL_ERROR "No GoogleTest sources in ${CELLWRIGHT_GOOGLETEST_SOURCE}: "
-                        "install Debian's googletest package or set CELLWRIGHT_GOOGLETEST_SOURCE")
-endif()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${CELLWRIGHT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# Its build names the targets GTest::gtest, GTest::gtest_main and so on, as
-# find_package(GTest) does.
+include(CellwrightGoogleTestSource)
 
 # The tests run under wine, in a prefix of this build's own, never in the
 # user's ~/.wine. 64-bit only: a 32-bit build would need wine32 from a
