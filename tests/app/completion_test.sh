@@ -7,19 +7,8 @@ set -u
 # shellcheck source=/dev/null
 source "$1"
 convert=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # name, expected, actual
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED: %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=../support/checks.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.bash"
 
 # Completes the last of the given words, the command line being those words.
 complete_words() {
@@ -58,5 +47,4 @@ cellwright-convert -- -|-dash.html
 cellwright-convert -- page.html -|-dash.html
 CASES
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish_checks

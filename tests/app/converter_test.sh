@@ -5,19 +5,8 @@ set -u
 convert=$1
 data=$2
 bound=$("$4") # the engine's bound on a line's length, in bytes
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # name, expected, actual
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED: %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=../support/checks.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.bash"
 
 for page in "$data"/*.html; do
     "$convert" "$page" > "$work/out.txt"
@@ -149,5 +138,4 @@ done
 check "--delimiter= from standard input" 'ab' "$(printf '%s' "$table" | "$convert" --delimiter=)"
 check "--delimiter= before a file" 'ab' "$("$convert" --delimiter= "$work/t.html" < /dev/null)"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish_checks

@@ -9,19 +9,8 @@
 set -u
 convert=$1
 makepage=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # name, expected, actual
-    if [[ "$2" == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED: %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+# shellcheck source=../support/checks.bash
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.bash"
 
 pages=$work/pages
 mkdir -p "$pages" "$work/bin" "$work/home" "$work/sequential" "$work/xargs"
@@ -105,5 +94,4 @@ check "parallel -X --keep-order: the same lines in the same order" \
 check "xargs -P: the same outputs" "" "$(diff -r "$work/sequential" "$work/xargs")"
 check "xargs -P: a failed page makes the run fail" 123 "$(cat "$work/xargs.code")"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish_checks
