@@ -1,8 +1,11 @@
 // The page's text without Qt (the converter of a build without the window
-// program): a byte order mark for UTF-8 or UTF-16, else a declared UTF-8 or
-// windows-1252 (or one of its aliases), else UTF-8 when valid, else
-// windows-1252. Any other declared character set is refused with the same
-// error the window gives for one it cannot decode.
+// program): a byte order mark for UTF-8 or UTF-16, else the character set
+// declared in the page's first 1024 bytes when it is one this reading knows
+// (UTF-8, windows-1252 and their labels; a UTF-16 label means UTF-8 and
+// x-user-defined windows-1252, as browsers take them), else UTF-8 when
+// valid, else windows-1252. A label browsers do not know is passed over; any
+// other set browsers know is refused with the error the window gives for a
+// set it cannot decode.
 
 #include "app/pagetext.h"
 
@@ -120,6 +123,25 @@ std::string declaredCharset(std::string_view bytes)
     return name;
 }
 
+struct EncodingLabel
+{
+    std::string_view label;
+    std::string_view encoding;
+};
+
+constexpr EncodingLabel kEncodingLabels[] = {
+#include "encodinglabels.inc"
+};
+
+// The encoding a declared label names; empty for a label browsers do not know.
+std::string_view encodingOfLabel(std::string_view label)
+{
+    for (const EncodingLabel &known : kEncodingLabels)
+        if (known.label == label)
+            return known.encoding;
+    return {};
+}
+
 } // namespace
 
 std::string pageTextAsUtf8(std::string_view bytes, std::string_view pageName)
@@ -131,11 +153,11 @@ std::string pageTextAsUtf8(std::string_view bytes, std::string_view pageName)
     if (bytes.starts_with("\xFE\xFF"))
         return utf16(bytes.substr(2), true);
     const std::string declared = declaredCharset(bytes);
-    const bool declaresWindows1252 =
-        declared == "windows-1252" || declared == "iso-8859-1" || declared == "latin1" ||
-        declared == "us-ascii" || declared == "ascii" || declared == "cp1252";
-    if (!declared.empty() && !declaresWindows1252 && declared != "utf-8" && declared != "utf8" &&
-        !declared.starts_with("utf-16"))
+    const std::string_view encoding = encodingOfLabel(declared);
+    const bool declaresWindows1252 = encoding == "windows-1252" || encoding == "x-user-defined";
+    const bool readable = encoding.empty() || declaresWindows1252 || encoding == "UTF-8" ||
+                          encoding == "UTF-16LE" || encoding == "UTF-16BE";
+    if (!readable)
         throw EPageError::unknownCharacterSet(pageName, declared);
     if (!declaresWindows1252 && validUtf8(bytes))
         return std::string(bytes);

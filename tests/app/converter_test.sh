@@ -22,7 +22,10 @@ check "--clean --quote lines of packages.html" \
     "$(od -An -tx1 "${clean_page%.html}.clean-quote.txt")" "$(od -An -tx1 "$work/out.txt")"
 check "--quote alone quotes the exact text" '"a;b";"""";' \
     "$(printf '<tr><td>a;b</td><td>"</td></tr>' | "$convert" --quote)"
-# A set browsers know but no decoder here reads (an unknown label is passed over).
+printf '<meta charset="x-no-such-set"><tr><td>a&amp;b</td></tr>' > "$work/unknown.html"
+check "--clean: a label browsers do not know is passed over" 'a&b;' \
+    "$("$convert" --clean "$work/unknown.html")"
+# A set browsers know but no decoder here reads.
 printf '<meta charset="iso-2022-kr"><tr><td>a</td></tr>' > "$work/charset.html"
 out=$("$convert" --clean "$work/charset.html" - 2> "$work/err" <<< '<tr><td>b</td></tr>'); code=$?
 check "--clean: unknown character set exit code" 2 "$code"
