@@ -97,7 +97,13 @@ keep_picture() {
 
 # Usage: open_from_menu MENU_KEY ITEM_KEY TITLE WHAT; opens a window through
 # the menu bar, checks that it is within the screen, and sets `opened`.
+main_is_active() {
+    [[ "$(xdotool getactivewindow)" == "$main" ]]
+}
 open_from_menu() {
+    # The keys go to the active window: after a dialog closes, the main
+    # window takes the focus back, which on a busy machine takes a moment.
+    wait_for 10 main_is_active || fail "the main window is not active before $4"
     xdotool key "$1"
     sleep 0.3
     xdotool key "$2"
