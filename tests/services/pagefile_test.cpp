@@ -186,10 +186,10 @@ void PageFileTest::declaredCharacterSets_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("decoder"); // what the row needs; empty for none
 
-    const auto ascii = [](const char *declaration) {
+    const auto ascii = [](const char *declaration, const char *decoder = "") {
         const QByteArray page = QByteArray(declaration) + "<td>C++ & C#</td>";
         QTest::addRow("%s, ASCII page", declaration)
-            << page << QString::fromLatin1(page) << QByteArray();
+            << page << QString::fromLatin1(page) << QByteArray(decoder);
     };
     const auto real = [](const char *declaration, const char *bytes, const QString &text,
                          const char *decoder = "") {
@@ -200,7 +200,7 @@ void PageFileTest::declaredCharacterSets_data()
     const QString privet = u"\u041f\u0440\u0438\u0432\u0435\u0442"_qs;
 
     // A known label decodes in its set, whatever it is called.
-    ascii("<meta charset=koi8-r>");
+    ascii("<meta charset=koi8-r>", "KOI8-R");
     real("<meta charset=\"KOI8-R\">", "<td>\xF0\xD2\xC9\xD7\xC5\xD4</td>",
          u"<td>"_qs + privet + u"</td>"_qs, "KOI8-R");
     real("<meta charset=cp1251>", "\xCF\xF0\xE8\xE2\xE5\xF2", privet, "windows-1251");
