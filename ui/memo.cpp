@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QTextCharFormat>
 #include <QTextLine>
 #include <QtMath>
 
@@ -33,39 +34,9 @@ namespace {
 
 // Space between the frame and the text, as a plain text box leaves it.
 constexpr int kMargin = 4;
-// Tab stops, every 80 pixels as in Qt's own text boxes.
-constexpr qreal kTabStopDistance = 80;
-// Laid-out rows kept; far more than a screen holds.
-constexpr qsizetype kLayoutsKept = 512;
-
-enum class CharacterClass
-{
-    Blank,
-    Word,
-    Other
-};
-
-CharacterClass characterClass(QChar character) noexcept
-{
-    if (character.isSpace())
-        return CharacterClass::Blank;
-    if (character.isLetterOrNumber() || character.isMark() || character == u'_')
-        return CharacterClass::Word;
-    return CharacterClass::Other;
-}
-
-// A row as it is drawn: characters that would end a laid-out line inside
-// the row are drawn as blanks, so the row stays one line and every position
-// keeps its place.
-QString displayText(QStringView row)
-{
-    QString text = row.toString();
-    for (QChar &character : text) {
-        if (character == QChar::LineSeparator || character == QChar::ParagraphSeparator)
-            character = u' ';
-    }
-    return text;
-}
+// One notch of a wheel that scrolls sideways moves three steps of this
+// many pixels, as in Qt's own text boxes.
+constexpr int kHorizontalStep = 20;
 
 // What a key may type: printable text, typed without Ctrl (Ctrl with Alt
 // is AltGr on some keyboards).
@@ -84,60 +55,125 @@ bool isTypedText(const QKeyEvent *event)
            (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
-// The keys the area takes for itself, before any shortcut of the window.
-constexpr std::array kEditingKeys{
-    QKeySequence::Copy,
-    QKeySequence::SelectAll,
-    QKeySequence::MoveToNextChar,
-    QKeySequence::MoveToPreviousChar,
-    QKeySequence::MoveToNextWord,
-    QKeySequence::MoveToPreviousWord,
-    QKeySequence::MoveToNextLine,
-    QKeySequence::MoveToPreviousLine,
-    QKeySequence::MoveToNextPage,
-    QKeySequence::MoveToPreviousPage,
-    QKeySequence::MoveToStartOfLine,
-    QKeySequence::MoveToEndOfLine,
-    QKeySequence::MoveToStartOfDocument,
-    QKeySequence::MoveToEndOfDocument,
-    QKeySequence::SelectNextChar,
-    QKeySequence::SelectPreviousChar,
-    QKeySequence::SelectNextWord,
-    QKeySequence::SelectPreviousWord,
-    QKeySequence::SelectNextLine,
-    QKeySequence::SelectPreviousLine,
-    QKeySequence::SelectNextPage,
-    QKeySequence::SelectPreviousPage,
-    QKeySequence::SelectStartOfLine,
-    QKeySequence::SelectEndOfLine,
-    QKeySequence::SelectStartOfDocument,
-    QKeySequence::SelectEndOfDocument,
-    QKeySequence::Cut,
-    QKeySequence::Paste,
-    QKeySequence::Undo,
-    QKeySequence::Redo,
-    QKeySequence::Delete,
-    QKeySequence::DeleteStartOfWord,
-    QKeySequence::DeleteEndOfWord,
-    QKeySequence::InsertParagraphSeparator,
-    QKeySequence::InsertLineSeparator,
+using Move = MemoEditor::Move;
+
+// The keys that move the caret, without and with Shift.
+enum class KeyMove
+{
+    NextCharacter,
+    PreviousCharacter,
+    NextWord,
+    PreviousWord,
+    NextLine,
+    PreviousLine,
+    NextPage,
+    PreviousPage,
+    StartOfLine,
+    EndOfLine,
+    StartOfDocument,
+    EndOfDocument,
 };
 
-bool isEditingKey(QKeyEvent *event, bool readOnly)
+struct MoveKeys
 {
-    for (const QKeySequence::StandardKey key : kEditingKeys) {
-        if (event->matches(key))
-            return true;
-    }
-    if (readOnly)
-        return false;
-    // A letter with Alt or Ctrl is the window's (Alt+O opens a menu); only
-    // what is typed plainly is the area's.
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+    KeyMove kind;
+};
+
+constexpr std::array kMoveKeys{
+    MoveKeys{QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, KeyMove::NextCharacter},
+    MoveKeys{QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+             KeyMove::PreviousCharacter},
+    MoveKeys{QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, KeyMove::NextWord},
+    MoveKeys{QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+             KeyMove::PreviousWord},
+    MoveKeys{QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, KeyMove::NextLine},
+    MoveKeys{QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+             KeyMove::PreviousLine},
+    MoveKeys{QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, KeyMove::NextPage},
+    MoveKeys{QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+             KeyMove::PreviousPage},
+    MoveKeys{QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+             KeyMove::StartOfLine},
+    MoveKeys{QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, KeyMove::EndOfLine},
+    MoveKeys{QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+             KeyMove::StartOfDocument},
+    MoveKeys{QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+             KeyMove::EndOfDocument},
+};
+
+// The other keys of the area; those that edit do nothing in read-only text.
+enum class Command
+{
+    Copy,
+    SelectAll,
+    Cut,
+    Paste,
+    Undo,
+    Redo,
+    Delete,
+    DeleteStartOfWord,
+    DeleteEndOfWord,
+    DeleteEndOfLine,
+    LineBreak,
+};
+
+struct CommandKey
+{
+    QKeySequence::StandardKey key;
+    Command command;
+};
+
+constexpr std::array kCommandKeys{
+    CommandKey{QKeySequence::Copy, Command::Copy},
+    CommandKey{QKeySequence::SelectAll, Command::SelectAll},
+    CommandKey{QKeySequence::Cut, Command::Cut},
+    CommandKey{QKeySequence::Paste, Command::Paste},
+    CommandKey{QKeySequence::Undo, Command::Undo},
+    CommandKey{QKeySequence::Redo, Command::Redo},
+    CommandKey{QKeySequence::Delete, Command::Delete},
+    CommandKey{QKeySequence::DeleteStartOfWord, Command::DeleteStartOfWord},
+    CommandKey{QKeySequence::DeleteEndOfWord, Command::DeleteEndOfWord},
+    CommandKey{QKeySequence::DeleteEndOfLine, Command::DeleteEndOfLine},
+    CommandKey{QKeySequence::InsertParagraphSeparator, Command::LineBreak},
+    CommandKey{QKeySequence::InsertLineSeparator, Command::LineBreak},
+};
+
+const MoveKeys *findMove(const QKeyEvent *event)
+{
+    const auto found = std::find_if(kMoveKeys.begin(), kMoveKeys.end(), [event](const MoveKeys &keys) {
+        return event->matches(keys.move) || event->matches(keys.select);
+    });
+    return found == kMoveKeys.end() ? nullptr : &*found;
+}
+
+const CommandKey *findCommand(const QKeyEvent *event)
+{
+    const auto found = std::find_if(kCommandKeys.begin(), kCommandKeys.end(),
+                                    [event](const CommandKey &key) { return event->matches(key.key); });
+    return found == kCommandKeys.end() ? nullptr : &*found;
+}
+
+bool isPlainKey(const QKeyEvent *event)
+{
     const Qt::KeyboardModifiers plain =
         Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
-    if (event->modifiers() & ~plain)
+    return !(event->modifiers() & ~plain);
+}
+
+// The keys the area takes for itself, before any shortcut of the window.
+bool isEditingKey(const QKeyEvent *event, bool readOnly)
+{
+    if (findMove(event) || findCommand(event))
+        return true;
+    // A letter with Alt or Ctrl is the window's (Alt+O opens a menu); only
+    // what is typed plainly is the area's.
+    if (!isPlainKey(event))
         return false;
     const int key = event->key();
+    if (readOnly)
+        return key == Qt::Key_Space; // pages
     return key == Qt::Key_Backspace || key == Qt::Key_Tab || isTypedText(event);
 }
 
@@ -153,6 +189,18 @@ Memo::Memo(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(true);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    m_layouts.setFont(font());
+    // Drawing may find a row wider than the scroll range reaches.
+    m_layouts.setWiderRowFound([this] {
+        QMetaObject::invokeMethod(this, &Memo::updateScrollBars, Qt::QueuedConnection);
+    });
+    connect(&m_editor, &MemoEditor::textAboutToChange, this, &Memo::textAboutToChange);
+    connect(&m_editor, &MemoEditor::textChanged, this,
+            [this](qsizetype position, qsizetype removed, qsizetype added) {
+                afterTextChange();
+                emit textEdited(position, removed, added);
+            });
+    connect(&m_editor, &MemoEditor::cursorChanged, this, &Memo::afterCursorChange);
     updateScrollBars();
 }
 
@@ -160,74 +208,36 @@ Memo::~Memo() = default;
 
 void Memo::setText(QString text)
 {
-    m_text.setText(std::move(text));
-    m_history.clear();
-    m_anchor = m_cursor = 0;
-    m_atRowEnd = false;
-    m_preferredX = -1;
-    m_widestRow = 0;
+    m_editor.setText(std::move(text));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    afterTextChange();
 }
 
 void Memo::replaceText(QString text)
 {
-    m_history.endStep();
-    m_history.record(this->text(), 0, m_text.size(), text.size(), EditKind::Other, m_anchor,
-                     m_cursor);
-    m_text.setText(std::move(text));
-    m_anchor = m_cursor = 0;
-    m_widestRow = 0;
+    m_editor.replaceAll(std::move(text));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
-    afterTextChange();
 }
 
 void Memo::appendText(QString text)
 {
-    if (text.isEmpty())
-        return;
-    if (m_text.isEmpty())
-        m_text.setText(std::move(text));
-    else
-        m_text.append(text);
-    // Undo works on the user's edits; a change by the program ends them.
-    m_history.clear();
-    forgetLayouts();
-    updateScrollBars();
-    viewport()->update();
-    emit textChanged();
+    // The view stays where it is: the caret does not move.
+    m_editor.appendText(std::move(text));
 }
 
 void Memo::setReadOnly(bool readOnly)
 {
     // The pointer stays an I-beam: read-only text can still be selected.
     m_readOnly = readOnly;
+    m_editor.setReadOnly(readOnly);
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    restartBlinking();
 }
 
 void Memo::setSelection(qsizetype anchor, qsizetype cursor)
 {
-    const auto valid = [this](qsizetype position) {
-        position = std::clamp<qsizetype>(position, 0, m_text.size());
-        return m_text.isInsideLineBreak(position) ? position - 1 : position;
-    };
-    m_anchor = valid(anchor);
-    m_cursor = valid(cursor);
-    m_atRowEnd = false;
-    m_preferredX = -1;
-    m_history.endStep();
-    ensureCursorVisible();
-    viewport()->update();
-    restartBlinking();
-}
-
-QString Memo::selectedText() const
-{
-    const qsizetype start = std::min(m_anchor, m_cursor);
-    // The whole text is shared, not copied.
-    return text().mid(start, std::max(m_anchor, m_cursor) - start);
+    m_editor.setSelection(anchor, cursor);
 }
 
 qsizetype Memo::firstVisibleRow() const
@@ -246,7 +256,7 @@ void Memo::cut()
     if (m_readOnly || !hasSelection())
         return;
     copy();
-    replaceSelection(QString());
+    m_editor.removeSelection();
 }
 
 void Memo::paste()
@@ -260,39 +270,17 @@ void Memo::paste()
 
 void Memo::selectAll()
 {
-    m_anchor = 0;
-    m_cursor = m_text.size();
-    m_atRowEnd = false;
-    m_history.endStep();
-    ensureCursorVisible();
-    viewport()->update();
+    m_editor.selectAll();
 }
 
 void Memo::undo()
 {
-    if (!m_history.canUndo() || m_readOnly)
-        return;
-    const Edit edit = m_history.takeUndo();
-    Edit inverse = applyEdit(edit);
-    inverse.anchorBefore = edit.anchorBefore;
-    inverse.cursorBefore = edit.cursorBefore;
-    m_history.addRedo(std::move(inverse));
-    m_anchor = edit.anchorBefore;
-    m_cursor = edit.cursorBefore;
-    afterTextChange();
+    m_editor.undo();
 }
 
 void Memo::redo()
 {
-    if (!m_history.canRedo() || m_readOnly)
-        return;
-    const Edit edit = m_history.takeRedo();
-    Edit inverse = applyEdit(edit);
-    inverse.anchorBefore = edit.anchorBefore;
-    inverse.cursorBefore = edit.cursorBefore;
-    m_history.addUndo(std::move(inverse));
-    m_anchor = m_cursor = edit.position + edit.removed.size();
-    afterTextChange();
+    m_editor.redo();
 }
 
 bool Memo::canInsertFromMimeData(const QMimeData *source) const
@@ -313,7 +301,7 @@ void Memo::insertText(const QString &text)
     if (m_dropInsertPosition >= 0)
         setCursorPosition(m_dropInsertPosition);
     BusyCursor busy(text.size() >= BusyCursor::kLongWork);
-    replaceSelection(text);
+    m_editor.insert(text);
     busy.finish();
 }
 
@@ -325,70 +313,33 @@ QMimeData *Memo::createMimeDataFromSelection() const
     return data;
 }
 
-void Memo::replaceSelection(const QString &text, EditKind kind)
-{
-    const qsizetype start = std::min(m_anchor, m_cursor);
-    const qsizetype end = std::max(m_anchor, m_cursor);
-    if (start == 0 && end == m_text.size() && kind == EditKind::Other) {
-        // A page pasted over everything (or into the empty area) is taken
-        // as it is, without a copy.
-        m_history.record(this->text(), 0, m_text.size(), text.size(), kind, m_anchor, m_cursor);
-        m_text.setText(text);
-        m_widestRow = 0;
-        m_anchor = m_cursor = text.size();
-        afterTextChange();
-        return;
-    }
-    replaceRange(start, end - start, text, kind);
-}
-
-void Memo::replaceRange(qsizetype position, qsizetype removed, QStringView inserted, EditKind kind)
-{
-    if (removed == 0 && inserted.isEmpty())
-        return;
-    m_history.record(text(), position, removed, inserted.size(), kind, m_anchor, m_cursor);
-    m_text.replace(position, removed, inserted);
-    m_anchor = m_cursor = position + inserted.size();
-    afterTextChange();
-}
-
-Memo::Edit Memo::applyEdit(const Edit &edit)
-{
-    Edit inverse{
-        edit.position,  text().mid(edit.position, edit.insertedLength), edit.removed.size(), 0, 0,
-        EditKind::Other};
-    if (edit.position == 0 && edit.insertedLength == m_text.size()) {
-        m_text.setText(edit.removed);
-        m_widestRow = 0;
-    } else {
-        m_text.replace(edit.position, edit.insertedLength, edit.removed);
-    }
-    m_history.endStep();
-    m_atRowEnd = false;
-    return inverse;
-}
-
-void Memo::deleteTo(qsizetype position, EditKind kind)
-{
-    if (hasSelection()) {
-        replaceSelection(QString(), EditKind::Other);
-        return;
-    }
-    const qsizetype start = std::min(position, m_cursor);
-    const qsizetype end = std::max(position, m_cursor);
-    replaceRange(start, end - start, QStringView(), kind);
-}
-
 void Memo::afterTextChange()
 {
-    m_atRowEnd = false;
-    m_preferredX = -1;
-    forgetLayouts();
+    m_longestRowDirty = true;
     updateScrollBars();
     ensureCursorVisible();
     viewport()->update();
     restartBlinking();
     emit textChanged();
+}
+
+void Memo::afterCursorChange()
+{
+    ensureCursorVisible();
+    viewport()->update();
+    restartBlinking();
+    updateInputMethod();
+    // What the keyboard selects is the primary selection at once; what the
+    // mouse selects, when the button is let go.
+    if (!m_mouseSelecting)
+        updatePrimarySelection();
+    emit cursorPositionChanged();
+}
+
+void Memo::updateInputMethod()
+{
+    if (hasFocus() && !m_readOnly)
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
 }
 
 // ---- Keys
@@ -415,135 +366,132 @@ bool Memo::focusNextPrevChild(bool next)
 
 void Memo::keyPressEvent(QKeyEvent *event)
 {
-    if (handleMove(event))
-        return;
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    if (!m_readOnly && handleEditKey(event))
+    if (handleMove(event) || handleCommand(event) || handleTyping(event))
         return;
     event->ignore();
 }
 
 bool Memo::handleMove(QKeyEvent *event)
 {
-    struct Move
-    {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-    };
-    static constexpr std::array kMoves{
-        Move{QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-        Move{QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-        Move{QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
-        Move{QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
-        Move{QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-        Move{QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-        Move{QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-        Move{QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
-        Move{QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-        Move{QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-        Move{QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-        Move{QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
-    };
-    const auto found = std::find_if(kMoves.begin(), kMoves.end(), [event](const Move &move) {
-        return event->matches(move.move) || event->matches(move.select);
-    });
-    if (found == kMoves.end())
+    const MoveKeys *keys = findMove(event);
+    if (!keys)
         return false;
-    const bool select = event->matches(found->select);
-    const qsizetype start = std::min(m_anchor, m_cursor);
-    const qsizetype end = std::max(m_anchor, m_cursor);
-
-    switch (found->move) {
-    case QKeySequence::MoveToNextChar:
-        // Without Shift, a selection collapses to its end first.
-        moveCursor(!select && hasSelection() ? end : nextPosition(m_cursor), select);
+    const bool select = event->matches(keys->select);
+    switch (keys->kind) {
+    case KeyMove::NextCharacter:
+        m_editor.move(Move::Right, select);
         break;
-    case QKeySequence::MoveToPreviousChar:
-        moveCursor(!select && hasSelection() ? start : previousPosition(m_cursor), select);
+    case KeyMove::PreviousCharacter:
+        m_editor.move(Move::Left, select);
         break;
-    case QKeySequence::MoveToNextWord:
-        moveCursor(nextWord(m_cursor), select);
+    case KeyMove::NextWord:
+        m_editor.move(Move::NextWord, select);
         break;
-    case QKeySequence::MoveToPreviousWord:
-        moveCursor(previousWord(m_cursor), select);
+    case KeyMove::PreviousWord:
+        m_editor.move(Move::PreviousWord, select);
         break;
-    case QKeySequence::MoveToNextLine:
-        moveCursor(rowDown(1), select, true);
+    case KeyMove::NextLine:
+        m_editor.moveRows(1, select);
         break;
-    case QKeySequence::MoveToPreviousLine:
-        moveCursor(rowDown(-1), select, true);
+    case KeyMove::PreviousLine:
+        m_editor.moveRows(-1, select);
         break;
-    case QKeySequence::MoveToNextPage:
-    case QKeySequence::MoveToPreviousPage: {
-        const int rows =
-            found->move == QKeySequence::MoveToNextPage ? visibleRowCount() : -visibleRowCount();
-        const qsizetype target = rowDown(rows);
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + rows);
-        moveCursor(target, select, true);
+    case KeyMove::NextPage:
+        movePage(1, select);
         break;
-    }
-    case QKeySequence::MoveToStartOfLine:
-        moveCursor(m_text.rowStart(cursorRow()), select);
+    case KeyMove::PreviousPage:
+        movePage(-1, select);
         break;
-    case QKeySequence::MoveToEndOfLine: {
-        const qsizetype row = cursorRow();
-        moveCursor(m_text.rowEnd(row), select);
-        // The end of a piece is the start of the next one; the caret stays
-        // at the end of this row.
-        m_atRowEnd = row + 1 < m_text.rowCount() && !m_text.rowBeginsLine(row + 1);
-        ensureCursorVisible();
+    case KeyMove::StartOfLine:
+        // Read-only text has no caret to place: Home and End go to the top
+        // and the bottom, as in Qt's own read-only text boxes.
+        m_editor.move(m_readOnly ? Move::StartOfDocument : Move::StartOfRow, select);
         break;
-    }
-    case QKeySequence::MoveToStartOfDocument:
-        moveCursor(0, select);
+    case KeyMove::EndOfLine:
+        m_editor.move(m_readOnly ? Move::EndOfDocument : Move::EndOfRow, select);
         break;
-    case QKeySequence::MoveToEndOfDocument:
-        moveCursor(m_text.size(), select);
+    case KeyMove::StartOfDocument:
+        m_editor.move(Move::StartOfDocument, select);
         break;
-    default:
-        return false;
+    case KeyMove::EndOfDocument:
+        m_editor.move(Move::EndOfDocument, select);
+        break;
     }
     return true;
 }
 
-bool Memo::handleEditKey(QKeyEvent *event)
+void Memo::movePage(int direction, bool select)
 {
-    if (event->matches(QKeySequence::Cut)) {
-        cut();
-    } else if (event->matches(QKeySequence::Paste)) {
-        paste();
-    } else if (event->matches(QKeySequence::Undo)) {
-        undo();
-    } else if (event->matches(QKeySequence::Redo)) {
-        redo();
-    } else if (event->matches(QKeySequence::Delete)) {
-        deleteTo(nextPosition(m_cursor), EditKind::Deleting);
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        deleteTo(previousWord(m_cursor), EditKind::Other);
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        deleteTo(nextWord(m_cursor), EditKind::Other);
-    } else if (event->matches(QKeySequence::InsertParagraphSeparator) ||
-               event->matches(QKeySequence::InsertLineSeparator)) {
-        replaceSelection(QStringLiteral("\n"), EditKind::Typing);
-    } else if (event->key() == Qt::Key_Backspace &&
-               !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
-        deleteTo(previousCharacter(m_cursor), EditKind::Deleting);
-    } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        replaceSelection(QStringLiteral("\t"), EditKind::Typing);
-    } else if (isTypedText(event)) {
-        replaceSelection(event->text(), EditKind::Typing);
-    } else {
+    const int rows = pageRowCount();
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + direction * rows);
+    m_editor.moveRows(qsizetype(direction) * rows, select);
+}
+
+bool Memo::handleCommand(QKeyEvent *event)
+{
+    const CommandKey *key = findCommand(event);
+    if (!key)
         return false;
+    switch (key->command) {
+    case Command::Copy:
+        copy();
+        break;
+    case Command::SelectAll:
+        selectAll();
+        break;
+    case Command::Cut:
+        cut();
+        break;
+    case Command::Paste:
+        paste();
+        break;
+    case Command::Undo:
+        undo();
+        break;
+    case Command::Redo:
+        redo();
+        break;
+    case Command::Delete:
+        m_editor.remove(MemoEditor::Removal::NextCharacter);
+        break;
+    case Command::DeleteStartOfWord:
+        m_editor.remove(MemoEditor::Removal::StartOfWord);
+        break;
+    case Command::DeleteEndOfWord:
+        m_editor.remove(MemoEditor::Removal::EndOfWord);
+        break;
+    case Command::DeleteEndOfLine:
+        m_editor.remove(MemoEditor::Removal::EndOfLine);
+        break;
+    case Command::LineBreak:
+        m_editor.insertLineBreak();
+        break;
     }
     return true;
 }
+
+bool Memo::handleTyping(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (m_readOnly) {
+        if (key != Qt::Key_Space || !isPlainKey(event))
+            return false;
+        movePage(event->modifiers() & Qt::ShiftModifier ? -1 : 1, false);
+        return true;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Backspace && !(modifiers & ~Qt::ShiftModifier))
+        m_editor.remove(MemoEditor::Removal::PreviousCharacter);
+    else if (key == Qt::Key_Tab && !modifiers)
+        m_editor.insert(QStringLiteral("\t"), MemoEditor::EditKind::Typing);
+    else if (isTypedText(event))
+        m_editor.insert(event->text(), MemoEditor::EditKind::Typing);
+    else
+        return false;
+    return true;
+}
+
+// ---- Input methods
 
 void Memo::inputMethodEvent(QInputMethodEvent *event)
 {
@@ -552,188 +500,77 @@ void Memo::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     if (event->replacementLength() > 0 && !hasSelection()) {
+        const qsizetype cursor = m_editor.cursor();
         const qsizetype from =
-            std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
+            std::clamp<qsizetype>(cursor + event->replacementStart(), 0, m_text.size());
         const qsizetype to =
             std::clamp<qsizetype>(from + event->replacementLength(), from, m_text.size());
-        m_anchor = from;
-        m_cursor = to;
+        m_editor.setSelection(from, to);
     }
     if (!event->commitString().isEmpty() || hasSelection())
-        replaceSelection(event->commitString(), EditKind::Typing);
+        m_editor.insert(event->commitString(), MemoEditor::EditKind::Typing);
+
+    // The text being composed is shown at the caret, with the input
+    // method's underlines and its own caret, and is not yet in the text.
+    QList<QTextLayout::FormatRange> formats;
+    m_preeditCursor = int(event->preeditString().size());
+    m_preeditCursorVisible = true;
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format =
+                qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid())
+                formats.append({attribute.start, attribute.length, format});
+        } else if (attribute.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = attribute.start;
+            m_preeditCursorVisible = attribute.length != 0;
+        }
+    }
+    if (event->preeditString().isEmpty()) {
+        m_layouts.clearPreedit();
+    } else {
+        if (formats.isEmpty()) {
+            QTextCharFormat underlined;
+            underlined.setFontUnderline(true);
+            formats.append({0, int(event->preeditString().size()), underlined});
+        }
+        m_layouts.setPreedit(m_editor.cursorRow(), m_editor.cursor(), event->preeditString(),
+                             formats);
+    }
+    ensureCursorVisible();
+    viewport()->update();
+    updateInputMethod();
     event->accept();
 }
 
 QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const qsizetype row = cursorRow();
+    // An input method reads the row of the caret, never a whole page.
+    const qsizetype row = m_editor.cursorRow();
     const qsizetype rowStart = m_text.rowStart(row);
+    const qsizetype rowLength = m_text.rowEnd(row) - rowStart;
     switch (query) {
     case Qt::ImEnabled:
         return !m_readOnly;
     case Qt::ImCursorRectangle:
-        return cursorRect();
+        return cursorRect().translated(viewport()->pos());
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return int(m_cursor - rowStart);
+        return int(m_editor.cursor() - rowStart);
     case Qt::ImAnchorPosition:
-        return int(std::clamp(m_anchor - rowStart, qsizetype{0}, m_text.rowEnd(row) - rowStart));
+        return int(std::clamp(m_editor.anchor() - rowStart, qsizetype{0}, rowLength));
     case Qt::ImSurroundingText:
         return m_text.rowText(row).toString();
     case Qt::ImCurrentSelection: {
-        // An input method wants a word or two, never a page.
-        const QString selected =
-            hasSelection() && std::abs(m_cursor - m_anchor) <= 1000 ? selectedText() : QString();
-        return selected;
+        const qsizetype length = m_editor.selectionEnd() - m_editor.selectionStart();
+        return hasSelection() && length <= 1000 ? selectedText() : QString();
     }
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
-}
-
-// ---- Moving the caret
-
-void Memo::moveCursor(qsizetype position, bool select, bool keepColumn)
-{
-    if (keepColumn && m_preferredX < 0)
-        m_preferredX = cursorX(m_cursor);
-    const qreal preferredX = keepColumn ? m_preferredX : -1;
-    m_cursor = position;
-    if (!select)
-        m_anchor = position;
-    m_atRowEnd = false;
-    m_preferredX = preferredX;
-    m_history.endStep();
-    ensureCursorVisible();
-    viewport()->update();
-    restartBlinking();
-}
-
-qsizetype Memo::cursorRow() const
-{
-    const qsizetype row = m_text.rowAt(m_cursor);
-    if (m_atRowEnd && row > 0 && m_cursor == m_text.rowStart(row) && !m_text.rowBeginsLine(row))
-        return row - 1;
-    return row;
-}
-
-qsizetype Memo::nextPosition(qsizetype position) const
-{
-    if (position >= m_text.size())
-        return m_text.size();
-    const qsizetype row = m_text.rowAt(position);
-    const qsizetype start = m_text.rowStart(row);
-    if (position < m_text.rowEnd(row))
-        return start + layout(row).nextCursorPosition(int(position - start));
-    // At the end of a line: over its break.
-    const QString &text = m_text.text();
-    const bool crLf =
-        text.at(position) == u'\r' && position + 1 < text.size() && text.at(position + 1) == u'\n';
-    return position + (crLf ? 2 : 1);
-}
-
-qsizetype Memo::previousPosition(qsizetype position) const
-{
-    if (position <= 0)
-        return 0;
-    qsizetype row = m_text.rowAt(position);
-    if (position == m_text.rowStart(row)) {
-        if (m_text.rowBeginsLine(row))
-            return position - m_text.breakLengthBefore(position);
-        --row; // a piece boundary: into the piece before
-    }
-    const qsizetype start = m_text.rowStart(row);
-    return start + layout(row).previousCursorPosition(int(position - start));
-}
-
-qsizetype Memo::previousCharacter(qsizetype position) const
-{
-    // Backspace takes one character: the pair that encodes it, or a CR LF.
-    if (position <= 0)
-        return 0;
-    const qsizetype breakLength = m_text.breakLengthBefore(position);
-    if (breakLength > 0)
-        return position - breakLength;
-    const QString &text = m_text.text();
-    if (position >= 2 && text.at(position - 1).isLowSurrogate() &&
-        text.at(position - 2).isHighSurrogate())
-        return position - 2;
-    return position - 1;
-}
-
-qsizetype Memo::nextWord(qsizetype position) const
-{
-    const QString &text = m_text.text();
-    const qsizetype size = text.size();
-    if (position < size) {
-        const CharacterClass first = characterClass(text.at(position));
-        if (first != CharacterClass::Blank) {
-            while (position < size && characterClass(text.at(position)) == first)
-                ++position;
-        }
-    }
-    while (position < size && characterClass(text.at(position)) == CharacterClass::Blank)
-        ++position;
-    return position;
-}
-
-qsizetype Memo::previousWord(qsizetype position) const
-{
-    const QString &text = m_text.text();
-    while (position > 0 && characterClass(text.at(position - 1)) == CharacterClass::Blank)
-        --position;
-    if (position > 0) {
-        const CharacterClass last = characterClass(text.at(position - 1));
-        while (position > 0 && characterClass(text.at(position - 1)) == last)
-            --position;
-    }
-    return position;
-}
-
-std::pair<qsizetype, qsizetype> Memo::wordAt(qsizetype position) const
-{
-    const QString &text = m_text.text();
-    if (text.isEmpty())
-        return {0, 0};
-    if (position >= text.size() || (position > 0 && isLineBreakAt(position)))
-        --position; // the word that ends here
-    if (isLineBreakAt(position))
-        return {position, position};
-    const CharacterClass kind = characterClass(text.at(position));
-    qsizetype start = position;
-    qsizetype end = position;
-    while (start > 0 && !isLineBreakAt(start - 1) && characterClass(text.at(start - 1)) == kind)
-        --start;
-    while (end < text.size() && !isLineBreakAt(end) && characterClass(text.at(end)) == kind)
-        ++end;
-    return {start, end};
-}
-
-bool Memo::isLineBreakAt(qsizetype position) const
-{
-    const QChar character = m_text.text().at(position);
-    return character == u'\n' || character == u'\r';
-}
-
-qsizetype Memo::positionInRow(qsizetype row, qreal x) const
-{
-    const QTextLine line = layout(row).lineAt(0);
-    return m_text.rowStart(row) + line.xToCursor(x, QTextLine::CursorBetweenCharacters);
-}
-
-qsizetype Memo::rowDown(qsizetype rows) const
-{
-    const qsizetype from = cursorRow();
-    const qsizetype to = std::clamp<qsizetype>(from + rows, 0, m_text.rowCount() - 1);
-    if (to == from) {
-        // Beyond the first or last row: to the start or the end.
-        return rows < 0 ? 0 : (rows > 0 ? m_text.size() : m_cursor);
-    }
-    const qreal x = m_preferredX >= 0 ? m_preferredX : cursorX(m_cursor);
-    return positionInRow(to, x);
 }
 
 // ---- Geometry and drawing
@@ -746,6 +583,13 @@ int Memo::rowHeight() const
 int Memo::visibleRowCount() const
 {
     return std::max(1, (viewport()->height() - kMargin) / rowHeight());
+}
+
+int Memo::pageRowCount() const
+{
+    // A page is the rows that show, the last one partly shown included.
+    const int height = rowHeight();
+    return std::max(1, (viewport()->height() - kMargin + height - 1) / height);
 }
 
 QPointF Memo::rowOrigin(qsizetype row) const
@@ -762,38 +606,61 @@ qsizetype Memo::rowAtY(int y) const
 
 std::pair<qsizetype, bool> Memo::hit(const QPoint &point) const
 {
+    const qsizetype lastRow = m_text.rowCount() - 1;
+    if (firstVisibleRow() + qFloor(double(point.y() - kMargin) / rowHeight()) > lastRow)
+        return {m_text.size(), false}; // below the last line: the end
     const qsizetype row = rowAtY(point.y());
     const qsizetype position =
-        positionInRow(row, point.x() - kMargin + horizontalScrollBar()->value());
-    const bool atRowEnd = position == m_text.rowEnd(row) && row + 1 < m_text.rowCount() &&
+        m_layouts.position(row, point.x() - kMargin + horizontalScrollBar()->value());
+    const bool atRowEnd = position == m_text.rowEnd(row) && row < lastRow &&
                           !m_text.rowBeginsLine(row + 1);
     return {position, atRowEnd};
 }
 
-qreal Memo::cursorX(qsizetype position) const
+qsizetype Memo::positionAt(const QPoint &point) const
 {
-    qsizetype row = m_text.rowAt(position);
-    if (position == m_cursor)
-        row = cursorRow();
-    return layout(row).lineAt(0).cursorToX(int(position - m_text.rowStart(row)));
+    return hit(point - viewport()->pos()).first;
+}
+
+qreal Memo::cursorX() const
+{
+    const qsizetype row = m_editor.cursorRow();
+    const QTextLine line = m_layouts.layout(row).lineAt(0);
+    int index = m_layouts.layoutIndex(row, m_editor.cursor());
+    if (m_layouts.hasPreedit() && row == m_layouts.preeditRow())
+        index += m_preeditCursor;
+    return line.cursorToX(index);
 }
 
 QRect Memo::cursorRect() const
 {
-    const QPointF origin = rowOrigin(cursorRow());
-    return QRect(qFloor(origin.x() + cursorX(m_cursor)), qFloor(origin.y()), 1, rowHeight());
+    const QPointF origin = rowOrigin(m_editor.cursorRow());
+    return QRect(qFloor(origin.x() + cursorX()), qFloor(origin.y()), 1, rowHeight());
+}
+
+QRect Memo::characterRect(qsizetype position) const
+{
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    const qsizetype row = m_text.rowAt(position);
+    const QPointF origin = rowOrigin(row);
+    const qreal x = m_layouts.x(row, position);
+    const qreal next = position < m_text.rowEnd(row)
+                           ? m_layouts.x(row, m_editor.nextCharacter(position))
+                           : x + QFontMetricsF(font()).horizontalAdvance(u' ');
+    const QRectF rect(origin.x() + std::min(x, next), origin.y(), std::abs(next - x), rowHeight());
+    return rect.toAlignedRect().translated(viewport()->pos());
 }
 
 void Memo::ensureCursorVisible()
 {
-    const qsizetype row = cursorRow();
+    const qsizetype row = m_editor.cursorRow();
     QScrollBar *vertical = verticalScrollBar();
     if (row < vertical->value())
         vertical->setValue(int(row));
     else if (row >= vertical->value() + visibleRowCount())
         vertical->setValue(int(row - visibleRowCount() + 1));
 
-    const qreal x = cursorX(m_cursor);
+    const qreal x = cursorX();
     updateScrollBars(); // the caret's row may be wider than any seen yet
     QScrollBar *horizontal = horizontalScrollBar();
     const int width = viewport()->width() - 2 * kMargin - 1;
@@ -815,48 +682,15 @@ void Memo::updateScrollBars()
     // The widest row laid out so far, and the longest one by its characters,
     // which is usually the widest.
     if (m_longestRowDirty) {
-        m_longestRowWidth = layout(m_text.longestRow()).lineAt(0).naturalTextWidth();
+        m_longestRowWidth = m_layouts.rowWidth(m_text.longestRow());
         m_longestRowDirty = false;
     }
-    const qreal contentWidth = std::max(m_widestRow, m_longestRowWidth) + 2 * kMargin + 1;
+    const qreal contentWidth =
+        std::max(m_layouts.widestRow(), m_longestRowWidth) + 2 * kMargin + 1;
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, qCeil(contentWidth) - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
-    horizontal->setSingleStep(std::max(1, qRound(QFontMetricsF(font()).averageCharWidth() * 2)));
-}
-
-QTextLayout &Memo::layout(qsizetype row) const
-{
-    const qsizetype start = m_text.rowStart(row);
-    if (const auto found = m_layouts.constFind(start); found != m_layouts.constEnd())
-        return **found;
-    if (m_layouts.size() >= kLayoutsKept)
-        m_layouts.clear();
-    auto layout = std::make_shared<QTextLayout>(displayText(m_text.rowText(row)), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(kTabStopDistance);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine line = layout->createLine();
-    line.setLineWidth(1e7);
-    line.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    ++m_layoutCount;
-    if (line.naturalTextWidth() > m_widestRow) {
-        m_widestRow = line.naturalTextWidth();
-        // Drawing may find a row wider than the scroll range reaches.
-        QMetaObject::invokeMethod(const_cast<Memo *>(this), &Memo::updateScrollBars,
-                                  Qt::QueuedConnection);
-    }
-    return *m_layouts.insert(start, std::move(layout)).value();
-}
-
-void Memo::forgetLayouts()
-{
-    m_layouts.clear();
-    m_longestRowDirty = true;
+    horizontal->setSingleStep(kHorizontalStep);
 }
 
 void Memo::paintEvent(QPaintEvent *event)
@@ -869,21 +703,21 @@ void Memo::paintEvent(QPaintEvent *event)
                                                  m_text.rowCount() - 1);
     const qsizetype to =
         std::clamp<qsizetype>(first + (clip.bottom() - kMargin) / height, 0, m_text.rowCount() - 1);
-    const qsizetype selectionStart = std::min(m_anchor, m_cursor);
-    const qsizetype selectionEnd = std::max(m_anchor, m_cursor);
+    const qsizetype selectionStart = m_editor.selectionStart();
+    const qsizetype selectionEnd = m_editor.selectionEnd();
     const QPalette &colours = palette();
     painter.setPen(colours.color(QPalette::Text));
 
     for (qsizetype row = from; row <= to; ++row) {
         const qsizetype rowStart = m_text.rowStart(row);
         const qsizetype rowEnd = m_text.rowEnd(row);
-        const QTextLayout &rowLayout = layout(row);
+        const QTextLayout &rowLayout = m_layouts.layout(row);
         const QPointF origin = rowOrigin(row);
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < rowEnd && selectionEnd > rowStart) {
             QTextLayout::FormatRange range;
-            range.start = int(std::max(selectionStart, rowStart) - rowStart);
-            range.length = int(std::min(selectionEnd, rowEnd) - rowStart) - range.start;
+            range.start = m_layouts.layoutIndex(row, std::max(selectionStart, rowStart));
+            range.length = m_layouts.layoutIndex(row, std::min(selectionEnd, rowEnd)) - range.start;
             range.format.setBackground(colours.brush(QPalette::Highlight));
             range.format.setForeground(colours.brush(QPalette::HighlightedText));
             selections.append(range);
@@ -898,15 +732,20 @@ void Memo::paintEvent(QPaintEvent *event)
                 QRectF(x, origin.y(), QFontMetricsF(font()).horizontalAdvance(u' '), height),
                 colours.brush(QPalette::Highlight));
         }
+        // The later pieces of a long line are marked in the margin, so that
+        // they are not taken for lines of their own.
+        if (!m_text.rowBeginsLine(row)) {
+            painter.fillRect(QRectF(1, origin.y(), 2, height), colours.brush(QPalette::Mid));
+        }
     }
 
-    if (m_caretShown && hasFocus())
+    const bool composing = m_layouts.hasPreedit();
+    if (m_caretShown && hasFocus() && !m_readOnly && (!composing || m_preeditCursorVisible))
         painter.fillRect(cursorRect(), colours.color(QPalette::Text));
     if (m_dropPosition >= 0) {
         const qsizetype row = m_text.rowAt(m_dropPosition);
         const QPointF origin = rowOrigin(row);
-        const qreal x = layout(row).lineAt(0).cursorToX(int(m_dropPosition - m_text.rowStart(row)));
-        painter.fillRect(QRectF(origin.x() + x, origin.y(), 1, height),
+        painter.fillRect(QRectF(origin.x() + m_layouts.x(row, m_dropPosition), origin.y(), 1, height),
                          colours.color(QPalette::Text));
     }
 }
@@ -920,14 +759,15 @@ void Memo::resizeEvent(QResizeEvent *event)
 void Memo::scrollContentsBy(int, int)
 {
     viewport()->update();
+    updateInputMethod();
 }
 
 void Memo::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        m_widestRow = 0;
-        forgetLayouts();
+        m_layouts.setFont(font());
+        m_longestRowDirty = true;
         updateScrollBars();
         viewport()->update();
     } else if (event->type() == QEvent::PaletteChange ||
@@ -940,7 +780,8 @@ void Memo::changeEvent(QEvent *event)
 
 void Memo::restartBlinking()
 {
-    if (!hasFocus()) {
+    // Read-only text shows no caret, as in Qt's own read-only text boxes.
+    if (!hasFocus() || m_readOnly) {
         stopBlinking();
         return;
     }
@@ -995,6 +836,8 @@ void Memo::timerEvent(QTimerEvent *event)
         else if (point.x() > area.right())
             horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         extendSelectionTo(point);
+    } else if (event->timerId() == m_tripleClickTimer.timerId()) {
+        m_tripleClickTimer.stop();
     } else {
         QAbstractScrollArea::timerEvent(event);
     }
@@ -1007,26 +850,35 @@ void Memo::mousePressEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     if (event->button() == Qt::LeftButton) {
         const auto [position, atRowEnd] = hit(point);
+        if (m_tripleClickTimer.isActive() &&
+            (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+            // A third click: the whole line, with its break.
+            m_tripleClickTimer.stop();
+            m_mayStartDrag = false;
+            m_selectingWords = false;
+            const auto [start, end] = m_editor.lineAt(position);
+            m_editor.setSelection(start, end);
+            updatePrimarySelection();
+            return;
+        }
         const bool extend = event->modifiers() & Qt::ShiftModifier;
-        const qsizetype start = std::min(m_anchor, m_cursor);
-        const qsizetype end = std::max(m_anchor, m_cursor);
-        if (!extend && hasSelection() && position >= start && position < end) {
+        if (!extend && hasSelection() && position >= m_editor.selectionStart() &&
+            position < m_editor.selectionEnd()) {
             // A press inside the selection may begin dragging it.
             m_mayStartDrag = true;
             m_dragStartPosition = point;
             return;
         }
         m_selectingWords = false;
+        m_mouseSelecting = true;
         m_lastMousePosition = point;
-        moveCursor(position, extend);
-        m_atRowEnd = atRowEnd;
-        viewport()->update();
+        m_editor.moveTo(position, extend, atRowEnd);
     } else if (event->button() == Qt::MiddleButton && !m_readOnly &&
                QGuiApplication::clipboard()->supportsSelection()) {
         // The X11 habit: the middle button pastes the primary selection.
         const QMimeData *source = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
         if (source && canInsertFromMimeData(source)) {
-            moveCursor(hit(point).first, false);
+            m_editor.moveTo(hit(point).first, false);
             insertFromMimeData(source);
         }
     } else {
@@ -1046,6 +898,8 @@ void Memo::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
+    if (!m_mouseSelecting)
+        return;
     m_lastMousePosition = point;
     if (viewport()->rect().contains(point))
         m_autoScrollTimer.stop();
@@ -1058,22 +912,15 @@ void Memo::extendSelectionTo(const QPoint &point)
 {
     const auto [position, atRowEnd] = hit(point);
     if (m_selectingWords) {
-        const auto [wordStart, wordEnd] = wordAt(position);
+        const auto [wordStart, wordEnd] = m_editor.wordAt(position);
         const auto [originStart, originEnd] = m_wordSelectionOrigin;
-        if (position < originStart) {
-            m_anchor = originEnd;
-            m_cursor = wordStart;
-        } else {
-            m_anchor = originStart;
-            m_cursor = std::max(originEnd, wordEnd);
-        }
-        m_atRowEnd = false;
-        ensureCursorVisible();
-        viewport()->update();
+        if (position < originStart)
+            m_editor.setSelection(originEnd, wordStart);
+        else
+            m_editor.setSelection(originStart, std::max(originEnd, wordEnd));
         return;
     }
-    moveCursor(position, true);
-    m_atRowEnd = atRowEnd;
+    m_editor.moveTo(position, true, atRowEnd);
 }
 
 void Memo::mouseReleaseEvent(QMouseEvent *event)
@@ -1085,11 +932,13 @@ void Memo::mouseReleaseEvent(QMouseEvent *event)
         // Pressed inside the selection without dragging: a plain click.
         m_mayStartDrag = false;
         const auto [position, atRowEnd] = hit(event->position().toPoint());
-        moveCursor(position, false);
-        m_atRowEnd = atRowEnd;
+        m_editor.moveTo(position, false, atRowEnd);
         return;
     }
-    updatePrimarySelection();
+    if (m_mouseSelecting) {
+        m_mouseSelecting = false;
+        updatePrimarySelection();
+    }
 }
 
 void Memo::mouseDoubleClickEvent(QMouseEvent *event)
@@ -1099,17 +948,14 @@ void Memo::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     }
     m_mayStartDrag = false;
-    const auto [start, end] = wordAt(hit(event->position().toPoint()).first);
+    const QPoint point = event->position().toPoint();
+    const auto [start, end] = m_editor.wordAt(hit(point).first);
     m_wordSelectionOrigin = {start, end};
     m_selectingWords = true;
-    m_anchor = start;
-    m_cursor = end;
-    m_atRowEnd = false;
-    m_history.endStep();
-    ensureCursorVisible();
-    viewport()->update();
-    restartBlinking();
-    updatePrimarySelection();
+    m_mouseSelecting = true;
+    m_editor.setSelection(start, end);
+    m_tripleClickPoint = point;
+    m_tripleClickTimer.start(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this);
 }
 
 void Memo::updatePrimarySelection()
@@ -1135,8 +981,10 @@ std::unique_ptr<QMenu> Memo::createStandardContextMenu()
     const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
     const bool mayPaste = !m_readOnly && clipboard && canInsertFromMimeData(clipboard);
     if (!m_readOnly) {
-        add(tr("&Undo"), "edit-undo", QKeySequence::Undo, m_history.canUndo(), [this] { undo(); });
-        add(tr("&Redo"), "edit-redo", QKeySequence::Redo, m_history.canRedo(), [this] { redo(); });
+        add(tr("&Undo"), "edit-undo", QKeySequence::Undo, m_editor.history().canUndo(),
+            [this] { undo(); });
+        add(tr("&Redo"), "edit-redo", QKeySequence::Redo, m_editor.history().canRedo(),
+            [this] { redo(); });
         menu->addSeparator();
         add(tr("Cu&t"), "edit-cut", QKeySequence::Cut, hasSelection(), [this] { cut(); });
     }
@@ -1144,7 +992,7 @@ std::unique_ptr<QMenu> Memo::createStandardContextMenu()
     if (!m_readOnly) {
         add(tr("&Paste"), "edit-paste", QKeySequence::Paste, mayPaste, [this] { paste(); });
         add(tr("Delete"), "edit-delete", QKeySequence::UnknownKey, hasSelection(),
-            [this] { replaceSelection(QString(), EditKind::Other); });
+            [this] { m_editor.removeSelection(); });
     }
     menu->addSeparator();
     add(tr("Select All"), "select-all", QKeySequence::SelectAll, !m_text.isEmpty(),
@@ -1161,21 +1009,22 @@ void Memo::contextMenuEvent(QContextMenuEvent *event)
 
 void Memo::startDrag()
 {
-    // The drag owns the data; the drag itself belongs to this area.
+    // The drag belongs to this area, and Qt ends it: on X11 the receiver
+    // asks for the text after exec() has returned, so the drag and its text
+    // must outlive this function.
     auto *drag = new QDrag(this);
     drag->setMimeData(createMimeDataFromSelection());
-    const qsizetype start = std::min(m_anchor, m_cursor);
-    const qsizetype end = std::max(m_anchor, m_cursor);
+    const qsizetype start = m_editor.selectionStart();
+    const qsizetype end = m_editor.selectionEnd();
     const Qt::DropActions actions =
         m_readOnly ? Qt::CopyAction : Qt::DropActions(Qt::CopyAction | Qt::MoveAction);
     const Qt::DropAction done = drag->exec(actions, Qt::MoveAction);
     // Moved into another window: the text goes from here. A move within
-    // this area was done by the drop itself.
+    // this area was made by the drop itself.
     if (done == Qt::MoveAction && drag->target() != viewport() && !m_readOnly) {
-        setSelection(start, end);
-        replaceSelection(QString(), EditKind::Other);
+        m_editor.setSelection(start, end);
+        m_editor.removeSelection();
     }
-    drag->deleteLater();
 }
 
 void Memo::dragEnterEvent(QDragEnterEvent *event)
@@ -1195,8 +1044,7 @@ void Memo::dragMoveEvent(QDragMoveEvent *event)
     }
     const qsizetype position = hit(event->position().toPoint()).first;
     const bool fromHere = event->source() == this;
-    if (fromHere && position > std::min(m_anchor, m_cursor) &&
-        position < std::max(m_anchor, m_cursor)) {
+    if (fromHere && position > m_editor.selectionStart() && position < m_editor.selectionEnd()) {
         // Not into the text being dragged.
         event->ignore();
         m_dropPosition = -1;
@@ -1216,26 +1064,24 @@ void Memo::dragLeaveEvent(QDragLeaveEvent *)
 void Memo::dropEvent(QDropEvent *event)
 {
     m_dropPosition = -1;
+    viewport()->update();
     if (m_readOnly || !canInsertFromMimeData(event->mimeData())) {
         event->ignore();
         return;
     }
-    qsizetype position = hit(event->position().toPoint()).first;
-    const qsizetype start = std::min(m_anchor, m_cursor);
-    const qsizetype end = std::max(m_anchor, m_cursor);
+    const qsizetype position = hit(event->position().toPoint()).first;
     if (event->source() == this && event->dropAction() == Qt::MoveAction) {
-        if (position > start && position < end) {
+        if (position > m_editor.selectionStart() && position < m_editor.selectionEnd()) {
             event->ignore();
             return;
         }
-        // The text moves: out of its place first, then in at the drop.
-        replaceSelection(QString(), EditKind::Other);
-        if (position >= end)
-            position -= end - start;
+        // The text moves within the area: one step for Undo.
+        m_editor.moveSelectionTo(position);
+    } else {
+        m_dropInsertPosition = position;
+        const auto dropped = qScopeGuard([this] { m_dropInsertPosition = -1; });
+        insertFromMimeData(event->mimeData());
     }
-    m_dropInsertPosition = position;
-    const auto dropped = qScopeGuard([this] { m_dropInsertPosition = -1; });
-    insertFromMimeData(event->mimeData());
     setFocus(Qt::MouseFocusReason);
     event->acceptProposedAction();
 }

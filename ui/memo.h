@@ -8,20 +8,21 @@
 // how long lines are shown in pieces).
 //
 // It behaves as a plain text box does: lines are not wrapped; the caret moves
-// by character, word, row, page and line; the mouse places it, selects by
-// dragging and by double click, and drags a selection elsewhere; the usual
-// keys copy, cut, paste, undo and redo, and the context menu offers the same.
-// Read-only, it still selects and copies.
+// by character, word, row, page and line (memoeditor.h holds those rules);
+// the mouse places it, selects by dragging and by double and triple click,
+// and drags a selection elsewhere; the usual keys copy, cut, paste, undo and
+// redo, and the context menu offers the same. Read-only, it still selects
+// and copies, shows no caret, and Space pages. Screen readers read it
+// through memoaccessible.h; input methods compose text at the caret.
 
-#include "ui/memohistory.h"
+#include "ui/memoeditor.h"
+#include "ui/memolayouts.h"
 #include "ui/memotext.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QHash>
 #include <QPoint>
 #include <QString>
-#include <QTextLayout>
 
 #include <memory>
 #include <utility>
@@ -61,28 +62,33 @@ public:
     void setReadOnly(bool readOnly);
     bool tabChangesFocus() const noexcept { return m_tabChangesFocus; }
     void setTabChangesFocus(bool changesFocus) noexcept { m_tabChangesFocus = changesFocus; }
-    bool isUndoRedoEnabled() const noexcept { return m_history.isEnabled(); }
-    void setUndoRedoEnabled(bool enabled) { m_history.setEnabled(enabled); }
+    bool isUndoRedoEnabled() const noexcept { return m_editor.history().isEnabled(); }
+    void setUndoRedoEnabled(bool enabled) { m_editor.history().setEnabled(enabled); }
 
     // The caret and the other end of the selection, as positions in text().
-    qsizetype cursorPosition() const noexcept { return m_cursor; }
-    qsizetype anchorPosition() const noexcept { return m_anchor; }
+    qsizetype cursorPosition() const noexcept { return m_editor.cursor(); }
+    qsizetype anchorPosition() const noexcept { return m_editor.anchor(); }
     void setSelection(qsizetype anchor, qsizetype cursor);
     void setCursorPosition(qsizetype position) { setSelection(position, position); }
-    bool hasSelection() const noexcept { return m_anchor != m_cursor; }
-    QString selectedText() const;
+    bool hasSelection() const noexcept { return m_editor.hasSelection(); }
+    QString selectedText() const { return m_editor.selectedText(); }
 
-    // How the text is shown; for tests and the benchmark.
+    // How the text is shown; for tests, the benchmark and screen readers.
     const MemoText &rows() const noexcept { return m_text; }
+    const MemoLayouts &layouts() const noexcept { return m_layouts; }
     qsizetype firstVisibleRow() const;
+    // Where a position of the text is drawn, in the area's own coordinates:
+    // the caret's rectangle there, as wide as the character that follows.
+    QRect characterRect(qsizetype position) const;
+    // The position under a point of the area.
+    qsizetype positionAt(const QPoint &point) const;
+    // Rows laid out since the area was made: drawing what is already laid
+    // out (a caret blink) adds none.
+    qsizetype layoutCount() const noexcept { return m_layouts.layoutCount(); }
     // The menu of a right click: Undo, Redo, Cut, Copy, Paste, Delete and
     // Select All, as each may be used now (actions named "edit-paste" and so
     // on, as in Qt's own text boxes).
     std::unique_ptr<QMenu> createStandardContextMenu();
-
-    // Rows laid out since the area was made: drawing what is already laid
-    // out (a caret blink) adds none.
-    qsizetype layoutCount() const noexcept { return m_layoutCount; }
 
 public slots:
     void copy();
@@ -94,6 +100,11 @@ public slots:
 
 signals:
     void textChanged();
+    // For screen readers: the text is about to lose `removed` characters at
+    // `position`, has changed there, and the caret or selection moved.
+    void textAboutToChange(qsizetype position, qsizetype removed);
+    void textEdited(qsizetype position, qsizetype removed, qsizetype added);
+    void cursorPositionChanged();
 
 protected:
     // The text that a paste or a drop inserts, and whether a drop may
@@ -127,47 +138,28 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    using EditKind = MemoHistory::Kind;
-    using Edit = MemoHistory::Edit;
-
-    // Every change of the text by the user goes through these.
-    void replaceSelection(const QString &text, EditKind kind = EditKind::Other);
-    void replaceRange(qsizetype position, qsizetype removed, QStringView inserted, EditKind kind);
-    void deleteTo(qsizetype position, EditKind kind);
-    // Makes the change and gives the one that takes it back.
-    Edit applyEdit(const Edit &edit);
     void afterTextChange();
+    void afterCursorChange();
 
-    // Moving the caret.
-    void moveCursor(qsizetype position, bool select, bool keepColumn = false);
     bool handleMove(QKeyEvent *event);
-    bool handleEditKey(QKeyEvent *event);
-    // The row the caret is drawn in (see m_atRowEnd).
-    qsizetype cursorRow() const;
-    qsizetype nextPosition(qsizetype position) const;
-    qsizetype previousPosition(qsizetype position) const;
-    qsizetype previousCharacter(qsizetype position) const;
-    qsizetype nextWord(qsizetype position) const;
-    qsizetype previousWord(qsizetype position) const;
-    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
-    bool isLineBreakAt(qsizetype position) const;
-    qsizetype positionInRow(qsizetype row, qreal x) const;
-    qsizetype rowDown(qsizetype rows) const;
+    bool handleCommand(QKeyEvent *event);
+    bool handleTyping(QKeyEvent *event);
+    void movePage(int direction, bool select);
 
     // Geometry.
     int rowHeight() const;
     int visibleRowCount() const;
+    int pageRowCount() const;
     QPointF rowOrigin(qsizetype row) const;
     qsizetype rowAtY(int y) const;
     // The position under a point of the viewport, and whether it is the end
     // of a piece of a long line rather than the start of the next.
     std::pair<qsizetype, bool> hit(const QPoint &point) const;
-    qreal cursorX(qsizetype position) const;
+    qreal cursorX() const;
     QRect cursorRect() const;
     void ensureCursorVisible();
     void updateScrollBars();
-    QTextLayout &layout(qsizetype row) const;
-    void forgetLayouts();
+    void updateInputMethod();
 
     void extendSelectionTo(const QPoint &point);
     void updatePrimarySelection();
@@ -176,21 +168,11 @@ private:
     void startDrag();
 
     MemoText m_text;
-    qsizetype m_cursor = 0;
-    qsizetype m_anchor = 0;
-    // The caret stands where a long line is cut: drawn at the end of the
-    // piece before (after End, or a click past a piece's end) rather than
-    // at the start of the next.
-    bool m_atRowEnd = false;
-    qreal m_preferredX = -1; // where Up and Down aim, kept across short rows
+    MemoLayouts m_layouts{m_text};
+    MemoEditor m_editor{m_text, m_layouts};
     bool m_readOnly = false;
     bool m_tabChangesFocus = false;
-    MemoHistory m_history;
 
-    // Laid-out rows by their start, kept until the text or the font changes.
-    mutable QHash<qsizetype, std::shared_ptr<QTextLayout>> m_layouts;
-    mutable qsizetype m_layoutCount = 0;
-    mutable qreal m_widestRow = 0;
     mutable bool m_longestRowDirty = true;
     mutable qreal m_longestRowWidth = 0;
 
@@ -198,14 +180,22 @@ private:
     bool m_caretShown = false;
     QBasicTimer m_autoScrollTimer;
     QPoint m_lastMousePosition;
+    bool m_mouseSelecting = false;
     bool m_selectingWords = false;
     std::pair<qsizetype, qsizetype> m_wordSelectionOrigin{0, 0};
+    // A third click soon after a double click, where it was, selects a line.
+    QBasicTimer m_tripleClickTimer;
+    QPoint m_tripleClickPoint;
     bool m_mayStartDrag = false;
     QPoint m_dragStartPosition;
     qsizetype m_dropPosition = -1; // where a dragged text would go
     // Where the text a drop brings goes in; the caret moves there only when
     // the drop brings something.
     qsizetype m_dropInsertPosition = -1;
+    // Where the caret of the composed text stands within it, and whether
+    // the input method shows one.
+    int m_preeditCursor = 0;
+    bool m_preeditCursorVisible = true;
 };
 
 } // namespace cellwright::ui

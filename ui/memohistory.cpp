@@ -28,7 +28,7 @@ void MemoHistory::record(const QString &text, qsizetype position, qsizetype remo
         return;
     }
     // Typing and deleting, key after key, undo as one.
-    if (m_mergeable && !m_undo.empty() && m_undo.back().kind == kind) {
+    if (m_mergeable && !m_grouping && !m_undo.empty() && m_undo.back().kind == kind) {
         Edit &last = m_undo.back();
         if (kind == Kind::Typing && removed == 0 &&
             last.position + last.insertedLength == position) {
@@ -51,47 +51,89 @@ void MemoHistory::record(const QString &text, qsizetype position, qsizetype remo
             }
         }
     }
-    m_undo.push_back({position, text.mid(position, removed), insertedLength, anchor, cursor, kind});
+    const bool joinsPrevious = m_grouping && m_groupStarted && !m_undo.empty();
+    m_undo.push_back(
+        {position, text.mid(position, removed), insertedLength, anchor, cursor, kind, joinsPrevious});
+    m_groupStarted = m_grouping;
     m_characters += removed;
     keepWithinBudget();
-    m_mergeable = kind != Kind::Other;
+    m_mergeable = kind != Kind::Other && !m_grouping;
 }
 
-MemoHistory::Edit MemoHistory::takeUndo()
+void MemoHistory::beginGroup() noexcept
 {
-    Edit edit = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_characters -= edit.removed.size();
     m_mergeable = false;
-    return edit;
+    m_grouping = true;
+    m_groupStarted = false;
 }
 
-void MemoHistory::addRedo(Edit edit)
+void MemoHistory::endGroup() noexcept
 {
-    m_redo.push_back(std::move(edit));
-}
-
-MemoHistory::Edit MemoHistory::takeRedo()
-{
-    Edit edit = std::move(m_redo.back());
-    m_redo.pop_back();
+    m_grouping = false;
+    m_groupStarted = false;
     m_mergeable = false;
-    return edit;
 }
 
-void MemoHistory::addUndo(Edit edit)
+MemoHistory::Step MemoHistory::takeStep(std::vector<Edit> &stack)
 {
-    m_characters += edit.removed.size();
-    m_undo.push_back(std::move(edit));
+    Step step;
+    while (!stack.empty()) {
+        step.push_back(std::move(stack.back()));
+        stack.pop_back();
+        if (!step.back().joinsPrevious)
+            break;
+    }
+    return step;
+}
+
+void MemoHistory::addStep(std::vector<Edit> &stack, Step step)
+{
+    for (std::size_t i = 0; i < step.size(); ++i) {
+        step[i].joinsPrevious = i > 0;
+        stack.push_back(std::move(step[i]));
+    }
+}
+
+MemoHistory::Step MemoHistory::takeUndo()
+{
+    Step step = takeStep(m_undo);
+    for (const Edit &edit : step)
+        m_characters -= edit.removed.size();
+    m_mergeable = false;
+    return step;
+}
+
+void MemoHistory::addRedo(Step step)
+{
+    addStep(m_redo, std::move(step));
+}
+
+MemoHistory::Step MemoHistory::takeRedo()
+{
+    m_mergeable = false;
+    return takeStep(m_redo);
+}
+
+void MemoHistory::addUndo(Step step)
+{
+    for (const Edit &edit : step)
+        m_characters += edit.removed.size();
+    addStep(m_undo, std::move(step));
     keepWithinBudget();
 }
 
 void MemoHistory::keepWithinBudget()
 {
-    // The oldest steps go first; the newest is always kept.
+    // The oldest steps go first, each whole; the newest is always kept.
     while (m_characters > kBudget && m_undo.size() > 1) {
-        m_characters -= m_undo.front().removed.size();
-        m_undo.erase(m_undo.begin());
+        auto stepEnd = m_undo.begin() + 1;
+        while (stepEnd != m_undo.end() && stepEnd->joinsPrevious)
+            ++stepEnd;
+        if (stepEnd == m_undo.end())
+            break;
+        for (auto edit = m_undo.begin(); edit != stepEnd; ++edit)
+            m_characters -= edit->removed.size();
+        m_undo.erase(m_undo.begin(), stepEnd);
     }
 }
 

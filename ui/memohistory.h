@@ -2,7 +2,9 @@
 
 // What Undo and Redo of a text area take back and put back: the user's own
 // edits, typing and deleting key after key merged into one step, within a
-// budget of removed text kept.
+// budget of removed text kept. A step may hold several edits (a drag that
+// moves text removes it in one place and puts it in another): Undo takes
+// back the whole step.
 
 #include <QString>
 
@@ -30,7 +32,10 @@ public:
         qsizetype anchorBefore;
         qsizetype cursorBefore;
         Kind kind;
+        // Taken back with the edit recorded before it, as one step.
+        bool joinsPrevious = false;
     };
+    using Step = std::vector<Edit>;
 
     // Characters of removed text kept in all. An edit that removes more
     // (replacing a page of a hundred megabytes) cannot be undone, and the
@@ -42,6 +47,9 @@ public:
     void clear();
     // The next edit begins a step of its own.
     void endStep() noexcept { m_mergeable = false; }
+    // Every edit recorded until endGroup() belongs to one step.
+    void beginGroup() noexcept;
+    void endGroup() noexcept;
 
     // Notes an edit about to be made to `text`: `removed` characters at
     // `position` give way to `insertedLength` new ones, the selection being
@@ -51,14 +59,17 @@ public:
 
     bool canUndo() const noexcept { return !m_undo.empty(); }
     bool canRedo() const noexcept { return !m_redo.empty(); }
-    // The last step, for Undo; what undid it goes back with addRedo.
-    Edit takeUndo();
-    void addRedo(Edit edit);
+    // The last step, its edits newest first, for Undo; the edits that undid
+    // it, in the order they were made, go back with addRedo.
+    Step takeUndo();
+    void addRedo(Step step);
     // The last step undone, for Redo; what redid it goes back with addUndo.
-    Edit takeRedo();
-    void addUndo(Edit edit);
+    Step takeRedo();
+    void addUndo(Step step);
 
 private:
+    static Step takeStep(std::vector<Edit> &stack);
+    static void addStep(std::vector<Edit> &stack, Step step);
     void keepWithinBudget();
 
     std::vector<Edit> m_undo;
@@ -66,6 +77,8 @@ private:
     qsizetype m_characters = 0; // removed text kept for Undo
     bool m_mergeable = false;   // the next key's edit may join the last step
     bool m_enabled = true;
+    bool m_grouping = false;
+    bool m_groupStarted = false; // the group's first edit is recorded
 };
 
 } // namespace cellwright::ui

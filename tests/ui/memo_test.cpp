@@ -201,7 +201,6 @@ void MemoTest::selectionAcrossPiecesCopiesTheLineWhole()
     QString line;
     for (int i = 0; line.size() < 3 * kRow; ++i)
         line += u"<td>%1</td>"_qs.arg(i);
-    m_memo->setReadOnly(true);
     m_memo->setText(line + u"\n"_qs);
     QVERIFY(m_memo->rows().rowCount() >= 4);
 

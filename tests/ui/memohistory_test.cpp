@@ -16,6 +16,7 @@ private slots:
     void typingMergesUntilTheStepEnds();
     void anEditPastTheBudgetCannotBeUndone();
     void theOldestStepsGoFirst();
+    void aGroupUndoesAndRedoesAsOneStep();
 };
 
 void MemoHistoryTest::typingMergesUntilTheStepEnds()
@@ -26,8 +27,8 @@ void MemoHistoryTest::typingMergesUntilTheStepEnds()
     history.endStep(); // the caret moved
     history.record(u"abcd"_qs, 4, 0, 1, Kind::Typing, 4, 4);
 
-    QCOMPARE(history.takeUndo().insertedLength, 1);
-    const MemoHistory::Edit merged = history.takeUndo();
+    QCOMPARE(history.takeUndo().front().insertedLength, 1);
+    const MemoHistory::Edit merged = history.takeUndo().front();
     QCOMPARE(merged.position, 2);
     QCOMPARE(merged.insertedLength, 2);
     QVERIFY(!history.canUndo());
@@ -50,8 +51,30 @@ void MemoHistoryTest::theOldestStepsGoFirst()
     history.record(half, 0, half.size(), 0, Kind::Other, 0, 0);
     history.record(half, 0, half.size(), 0, Kind::Other, 0, 0);
     QVERIFY(history.canUndo());
-    QCOMPARE(history.takeUndo().removed.size(), half.size());
+    QCOMPARE(history.takeUndo().front().removed.size(), half.size());
     QVERIFY(!history.canUndo()); // the first went to keep within the budget
+}
+
+// A drag that moves a word removes it and puts it in elsewhere: one step.
+void MemoHistoryTest::aGroupUndoesAndRedoesAsOneStep()
+{
+    MemoHistory history;
+    history.record(u"ab"_qs, 2, 0, 1, Kind::Typing, 2, 2);
+    history.beginGroup();
+    history.record(u"abc"_qs, 0, 1, 0, Kind::Other, 0, 1);
+    history.record(u"bc"_qs, 2, 0, 1, Kind::Other, 2, 2);
+    history.endGroup();
+    history.record(u"bca"_qs, 3, 0, 1, Kind::Typing, 3, 3);
+
+    QCOMPARE(history.takeUndo().size(), 1u);
+    const MemoHistory::Step moved = history.takeUndo();
+    QCOMPARE(moved.size(), 2u);
+    QCOMPARE(moved.front().position, 2); // newest first
+    QCOMPARE(moved.back().removed, u"a"_qs);
+    history.addRedo(moved);
+    QCOMPARE(history.takeRedo().size(), 2u);
+    QCOMPARE(history.takeUndo().size(), 1u);
+    QVERIFY(!history.canUndo());
 }
 
 QTEST_GUILESS_MAIN(MemoHistoryTest)
