@@ -190,14 +190,20 @@ Memo::Memo(QWidget *parent) : QAbstractScrollArea(parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     m_layouts.setFont(font());
+    MemoAccessible::install();
     // Drawing may find a row wider than the scroll range reaches.
     m_layouts.setWiderRowFound([this] {
         QMetaObject::invokeMethod(this, &Memo::updateScrollBars, Qt::QueuedConnection);
     });
-    connect(&m_editor, &MemoEditor::textAboutToChange, this, &Memo::textAboutToChange);
+    connect(&m_editor, &MemoEditor::textAboutToChange, this,
+            [this](qsizetype position, qsizetype removed) {
+                m_announcer.textAboutToChange(position, removed);
+                emit textAboutToChange(position, removed);
+            });
     connect(&m_editor, &MemoEditor::textChanged, this,
             [this](qsizetype position, qsizetype removed, qsizetype added) {
                 afterTextChange();
+                m_announcer.textChanged(position, removed, added);
                 emit textEdited(position, removed, added);
             });
     connect(&m_editor, &MemoEditor::cursorChanged, this, &Memo::afterCursorChange);
@@ -333,6 +339,7 @@ void Memo::afterCursorChange()
     // mouse selects, when the button is let go.
     if (!m_mouseSelecting)
         updatePrimarySelection();
+    m_announcer.cursorChanged();
     emit cursorPositionChanged();
 }
 
@@ -653,15 +660,25 @@ QRect Memo::characterRect(qsizetype position) const
 
 void Memo::ensureCursorVisible()
 {
-    const qsizetype row = m_editor.cursorRow();
+    ensureVisible(m_editor.cursorRow(), cursorX());
+}
+
+void Memo::showPosition(qsizetype position)
+{
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    const qsizetype row = m_text.rowAt(position);
+    ensureVisible(row, m_layouts.x(row, position));
+}
+
+void Memo::ensureVisible(qsizetype row, qreal x)
+{
     QScrollBar *vertical = verticalScrollBar();
     if (row < vertical->value())
         vertical->setValue(int(row));
     else if (row >= vertical->value() + visibleRowCount())
         vertical->setValue(int(row - visibleRowCount() + 1));
 
-    const qreal x = cursorX();
-    updateScrollBars(); // the caret's row may be wider than any seen yet
+    updateScrollBars(); // the row may be wider than any seen yet
     QScrollBar *horizontal = horizontalScrollBar();
     const int width = viewport()->width() - 2 * kMargin - 1;
     if (x < horizontal->value())

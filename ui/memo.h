@@ -15,6 +15,7 @@
 // and copies, shows no caret, and Space pages. Screen readers read it
 // through memoaccessible.h; input methods compose text at the caret.
 
+#include "ui/memoaccessible.h"
 #include "ui/memoeditor.h"
 #include "ui/memolayouts.h"
 #include "ui/memotext.h"
@@ -82,6 +83,8 @@ public:
     QRect characterRect(qsizetype position) const;
     // The position under a point of the area.
     qsizetype positionAt(const QPoint &point) const;
+    // Scrolls so that a position of the text shows; the caret stays.
+    void showPosition(qsizetype position);
     // Rows laid out since the area was made: drawing what is already laid
     // out (a caret blink) adds none.
     qsizetype layoutCount() const noexcept { return m_layouts.layoutCount(); }
@@ -138,6 +141,9 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // A screen reader edits and reads through the same core as the keys.
+    friend class MemoAccessible;
+
     void afterTextChange();
     void afterCursorChange();
 
@@ -158,6 +164,7 @@ private:
     qreal cursorX() const;
     QRect cursorRect() const;
     void ensureCursorVisible();
+    void ensureVisible(qsizetype row, qreal x);
     void updateScrollBars();
     void updateInputMethod();
 
@@ -170,6 +177,7 @@ private:
     MemoText m_text;
     MemoLayouts m_layouts{m_text};
     MemoEditor m_editor{m_text, m_layouts};
+    MemoAnnouncer m_announcer{*this};
     bool m_readOnly = false;
     bool m_tabChangesFocus = false;
 

@@ -1,5 +1,6 @@
 #include "ui/memoeditor.h"
 
+#include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -94,6 +95,19 @@ void MemoEditor::setCursorState(qsizetype anchor, qsizetype cursor, bool atRowEn
     m_cursor = cursor;
     m_atRowEnd = atRowEnd;
     emit cursorChanged();
+}
+
+void MemoEditor::placeAfterEdit(qsizetype anchorBefore, qsizetype cursorBefore, qsizetype anchor,
+                                qsizetype cursor)
+{
+    // The edit has already carried the caret along with the text; it is
+    // announced once, where the edit leaves it.
+    {
+        const QSignalBlocker quiet(this);
+        setCursorState(anchor, cursor, false, -1);
+    }
+    if (m_anchor != anchorBefore || m_cursor != cursorBefore)
+        emit cursorChanged();
 }
 
 void MemoEditor::setSelection(qsizetype anchor, qsizetype cursor, bool atRowEnd)
@@ -426,10 +440,12 @@ void MemoEditor::replaceRange(qsizetype position, qsizetype removed, QStringView
 {
     if (removed == 0 && inserted.isEmpty())
         return;
+    const qsizetype anchorBefore = m_anchor;
+    const qsizetype cursorBefore = m_cursor;
     m_history.record(m_text.text(), position, removed, inserted.size(), kind, m_anchor, m_cursor);
     changeText(position, removed, inserted);
     const qsizetype end = position + inserted.size();
-    setCursorState(end, end, false, -1);
+    placeAfterEdit(anchorBefore, cursorBefore, end, end);
 }
 
 void MemoEditor::insert(const QString &text, EditKind kind)
@@ -440,9 +456,11 @@ void MemoEditor::insert(const QString &text, EditKind kind)
     const qsizetype end = selectionEnd();
     if (start == 0 && end == m_text.size() && kind == EditKind::Other && !text.isEmpty()) {
         // Over everything: the text is kept as it came, not copied.
+        const qsizetype anchorBefore = m_anchor;
+        const qsizetype cursorBefore = m_cursor;
         m_history.record(m_text.text(), 0, m_text.size(), text.size(), kind, m_anchor, m_cursor);
         setWholeText(text);
-        setCursorState(text.size(), text.size(), false, -1);
+        placeAfterEdit(anchorBefore, cursorBefore, text.size(), text.size());
         return;
     }
     replaceRange(start, end - start, text, kind);
@@ -543,6 +561,8 @@ void MemoEditor::takeBack(bool undo)
 {
     if (m_readOnly || !(undo ? m_history.canUndo() : m_history.canRedo()))
         return;
+    const qsizetype anchorBefore = m_anchor;
+    const qsizetype cursorBefore = m_cursor;
     const MemoHistory::Step step = undo ? m_history.takeUndo() : m_history.takeRedo();
     MemoHistory::Step inverses;
     for (const Edit &edit : step)
@@ -550,12 +570,12 @@ void MemoEditor::takeBack(bool undo)
     if (undo) {
         // The selection as it was before the step.
         const Edit &first = step.back();
-        setCursorState(first.anchorBefore, first.cursorBefore, false, -1);
+        placeAfterEdit(anchorBefore, cursorBefore, first.anchorBefore, first.cursorBefore);
         m_history.addRedo(std::move(inverses));
     } else {
         const Edit &last = step.back();
         const qsizetype end = last.position + last.removed.size();
-        setCursorState(end, end, false, -1);
+        placeAfterEdit(anchorBefore, cursorBefore, end, end);
         m_history.addUndo(std::move(inverses));
     }
     m_history.endStep();

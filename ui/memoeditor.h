@@ -133,6 +133,10 @@ private:
     void setWholeText(QString text);
     void takeBack(bool undo);
     void setCursorState(qsizetype anchor, qsizetype cursor, bool atRowEnd, qreal preferredX);
+    // Puts the caret where an edit leaves it, telling of the move when it
+    // differs from where the caret was before the edit.
+    void placeAfterEdit(qsizetype anchorBefore, qsizetype cursorBefore, qsizetype anchor,
+                        qsizetype cursor);
 
     qsizetype visualStep(bool right) const;
     qsizetype previousCodePoint(qsizetype position) const;
