@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodQueryEvent>
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTest>
@@ -37,6 +38,14 @@ void press(Memo &memo, const QString &step)
         QTest::keySequence(&memo, QKeySequence(step));
 }
 
+// What an input method learns from the area, asked as it asks.
+QVariant askAsAnInputMethod(Memo &memo, Qt::InputMethodQuery query)
+{
+    QInputMethodQueryEvent event(query);
+    QApplication::sendEvent(&memo, &event);
+    return event.value(query);
+}
+
 QString letters(qsizetype count)
 {
     return QString(count, u'x');
@@ -61,6 +70,12 @@ private slots:
     void blinkingLaysNothingOut();
     void keysTakenBeforeTheWindowsShortcuts_data();
     void keysTakenBeforeTheWindowsShortcuts();
+    void tripleClickSelectsTheLineAndAClickBelowGoesToTheEnd();
+    void pagesMoveByTheRowsThatShow();
+    void readOnlyTextPagesWithSpaceAndGoesToTopAndBottom();
+    void composedTextShowsAtTheCaretUntilCommitted();
+    void theInputMethodFollowsTheCaret();
+    void keyboardSelectionBecomesThePrimarySelection();
 
 private:
     std::unique_ptr<Memo> m_memo;
@@ -296,6 +311,114 @@ void MemoTest::keysTakenBeforeTheWindowsShortcuts()
     event.ignore();
     QApplication::sendEvent(m_memo.get(), &event);
     QCOMPARE(event.isAccepted(), taken);
+}
+
+void MemoTest::tripleClickSelectsTheLineAndAClickBelowGoesToTheEnd()
+{
+    m_memo->setText(u"first line\nsecond words here\nthird"_qs);
+    QWidget *viewport = m_memo->viewport();
+    const int rowHeight = QFontMetrics(m_memo->font()).height();
+    const QPoint secondRow(20, 4 + rowHeight + rowHeight / 2);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, secondRow);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, secondRow);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, secondRow);
+    QCOMPARE(m_memo->selectedText(), u"second words here\n"_qs);
+
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 3));
+    QCOMPARE(m_memo->cursorPosition(), m_memo->text().size());
+}
+
+// PageDown moves by every row that shows, the last one partly shown too;
+// Up on the first row and Down on the last leave the caret where it is.
+void MemoTest::pagesMoveByTheRowsThatShow()
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << u"line %1"_qs.arg(i);
+    m_memo->setText(lines.join(u'\n'));
+    const int rowHeight = QFontMetrics(m_memo->font()).height();
+    const int shown = (m_memo->viewport()->height() - 4 + rowHeight - 1) / rowHeight;
+    m_memo->setCursorPosition(2);
+    press(*m_memo, u"Up"_qs);
+    QCOMPARE(m_memo->cursorPosition(), 2);
+    press(*m_memo, u"PgDown"_qs);
+    QCOMPARE(m_memo->rows().rowAt(m_memo->cursorPosition()), shown);
+    press(*m_memo, u"Ctrl+End"_qs);
+    const qsizetype end = m_memo->cursorPosition();
+    press(*m_memo, u"Down"_qs);
+    QCOMPARE(m_memo->cursorPosition(), end);
+}
+
+void MemoTest::readOnlyTextPagesWithSpaceAndGoesToTopAndBottom()
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << u"a;b;%1;"_qs.arg(i);
+    m_memo->setReadOnly(true);
+    m_memo->setText(lines.join(u'\n'));
+    press(*m_memo, u"Space"_qs);
+    QVERIFY(m_memo->firstVisibleRow() > 0);
+    press(*m_memo, u"Shift+Space"_qs);
+    QCOMPARE(m_memo->firstVisibleRow(), 0);
+    press(*m_memo, u"End"_qs);
+    QCOMPARE(m_memo->cursorPosition(), m_memo->text().size());
+    press(*m_memo, u"Home"_qs);
+    QCOMPARE(m_memo->cursorPosition(), 0);
+    QCOMPARE(m_memo->text(), lines.join(u'\n'));
+}
+
+void MemoTest::composedTextShowsAtTheCaretUntilCommitted()
+{
+    m_memo->setText(u"ab"_qs);
+    m_memo->setCursorPosition(1);
+    const QImage before = m_memo->viewport()->grab().toImage();
+
+    QInputMethodEvent composing(u"chao"_qs, {{QInputMethodEvent::Cursor, 4, 1, {}}});
+    QApplication::sendEvent(m_memo.get(), &composing);
+    QCOMPARE(m_memo->text(), u"ab"_qs);
+    QVERIFY(m_memo->viewport()->grab().toImage() != before);
+    const QRect caret = askAsAnInputMethod(*m_memo, Qt::ImCursorRectangle).toRect();
+    QVERIFY(caret.left() > 4 + QFontMetrics(m_memo->font()).horizontalAdvance(u"a"_qs));
+
+    QInputMethodEvent committed;
+    committed.setCommitString(u"ch\u00E0o"_qs);
+    QApplication::sendEvent(m_memo.get(), &committed);
+    QCOMPARE(m_memo->text(), u"ach\u00E0ob"_qs);
+    QCOMPARE(m_memo->cursorPosition(), 5);
+    press(*m_memo, u"Undo"_qs);
+    QCOMPARE(m_memo->text(), u"ab"_qs);
+}
+
+// The input method's candidates open at the caret, in the area's own
+// coordinates, and move with it.
+void MemoTest::theInputMethodFollowsTheCaret()
+{
+    m_memo->setText(u"abc\ndef"_qs);
+    const QRect start = askAsAnInputMethod(*m_memo, Qt::ImCursorRectangle).toRect();
+    const QPoint viewportOrigin = m_memo->viewport()->mapTo(m_memo.get(), QPoint(0, 0));
+    QVERIFY(start.left() >= viewportOrigin.x());
+    QVERIFY(start.top() >= viewportOrigin.y());
+    press(*m_memo, u"Down"_qs);
+    press(*m_memo, u"End"_qs);
+    const QRect moved = askAsAnInputMethod(*m_memo, Qt::ImCursorRectangle).toRect();
+    QVERIFY(moved.top() > start.top());
+    QVERIFY(moved.left() > start.left());
+    QCOMPARE(askAsAnInputMethod(*m_memo, Qt::ImSurroundingText).toString(), u"def"_qs);
+    QCOMPARE(askAsAnInputMethod(*m_memo, Qt::ImCursorPosition).toInt(), 3);
+}
+
+void MemoTest::keyboardSelectionBecomesThePrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        QSKIP("no primary selection on this platform; the desktop test covers it");
+    m_memo->setText(u"abc def"_qs);
+    press(*m_memo, u"Shift+End"_qs);
+    QCOMPARE(clipboard->text(QClipboard::Selection), u"abc def"_qs);
+    press(*m_memo, u"Home"_qs);
+    press(*m_memo, u"Ctrl+Shift+Right"_qs);
+    QCOMPARE(clipboard->text(QClipboard::Selection), u"abc "_qs);
 }
 
 QTEST_MAIN(MemoTest)
