@@ -16,6 +16,7 @@ packages=(
     desktop-file-utils appstream
     dpkg-dev file
     help2man lintian parallel
+    at-spi2-core python3-pyatspi dbus-x11
 )
 # --windows: also the MinGW-w64 cross compilers, GoogleTest's sources and
 # wine, for the Windows build and its tests (test.sh runs them when present),
