@@ -9,6 +9,9 @@
 #include <QClipboard>
 #include <QInputMethodQueryEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStyleHints>
 #include <QTest>
 
@@ -76,6 +79,7 @@ private slots:
     void composedTextShowsAtTheCaretUntilCommitted();
     void theInputMethodFollowsTheCaret();
     void keyboardSelectionBecomesThePrimarySelection();
+    void aSidewaysWheelNotchScrollsAsFarAsInQtsOwnTextBox();
 
 private:
     std::unique_ptr<Memo> m_memo;
@@ -419,6 +423,27 @@ void MemoTest::keyboardSelectionBecomesThePrimarySelection()
     press(*m_memo, u"Home"_qs);
     press(*m_memo, u"Ctrl+Shift+Right"_qs);
     QCOMPARE(clipboard->text(QClipboard::Selection), u"abc "_qs);
+}
+
+void MemoTest::aSidewaysWheelNotchScrollsAsFarAsInQtsOwnTextBox()
+{
+    const QString line = letters(2000);
+    QPlainTextEdit stock;
+    stock.setLineWrapMode(QPlainTextEdit::NoWrap);
+    stock.resize(m_memo->size());
+    stock.setPlainText(line);
+    stock.show();
+    m_memo->setText(line);
+    for (QAbstractScrollArea *area : {static_cast<QAbstractScrollArea *>(&stock),
+                                      static_cast<QAbstractScrollArea *>(m_memo.get())}) {
+        const QPoint middle = area->viewport()->rect().center();
+        QWheelEvent notch(middle, area->viewport()->mapToGlobal(middle), QPoint(),
+                          QPoint(-120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(area->viewport(), &notch);
+    }
+    QVERIFY(stock.horizontalScrollBar()->value() > 0);
+    QCOMPARE(m_memo->horizontalScrollBar()->value(), stock.horizontalScrollBar()->value());
 }
 
 QTEST_MAIN(MemoTest)
