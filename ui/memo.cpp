@@ -749,11 +749,16 @@ void Memo::paintEvent(QPaintEvent *event)
                 QRectF(x, origin.y(), QFontMetricsF(font()).horizontalAdvance(u' '), height),
                 colours.brush(QPalette::Highlight));
         }
-        // The later pieces of a long line are marked in the margin, so that
-        // they are not taken for lines of their own.
-        if (!m_text.rowBeginsLine(row)) {
-            painter.fillRect(QRectF(1, origin.y(), 2, height), colours.brush(QPalette::Mid));
-        }
+    }
+    // The later pieces of a long line are marked in the margin, over any
+    // text scrolled under it, so that they are not taken for lines of their
+    // own.
+    for (qsizetype row = from; row <= to; ++row) {
+        if (m_text.rowBeginsLine(row))
+            continue;
+        const qreal y = rowOrigin(row).y();
+        painter.fillRect(QRectF(0, y, kMargin, height), colours.brush(QPalette::Base));
+        painter.fillRect(QRectF(1, y + 1, 2, height - 2), colours.brush(QPalette::Highlight));
     }
 
     const bool composing = m_layouts.hasPreedit();
