@@ -214,6 +214,7 @@ Memo::~Memo() = default;
 
 void Memo::setText(QString text)
 {
+    abandonComposition();
     m_editor.setText(std::move(text));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -221,6 +222,7 @@ void Memo::setText(QString text)
 
 void Memo::replaceText(QString text)
 {
+    abandonComposition();
     m_editor.replaceAll(std::move(text));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -341,6 +343,16 @@ void Memo::afterCursorChange()
         updatePrimarySelection();
     m_announcer.cursorChanged();
     emit cursorPositionChanged();
+}
+
+void Memo::abandonComposition()
+{
+    // Text being composed belongs where the caret was: a text replaced
+    // whole leaves it nowhere.
+    if (!m_layouts.hasPreedit())
+        return;
+    m_layouts.clearPreedit();
+    QGuiApplication::inputMethod()->reset();
 }
 
 void Memo::updateInputMethod()
@@ -870,6 +882,10 @@ void Memo::timerEvent(QTimerEvent *event)
 void Memo::mousePressEvent(QMouseEvent *event)
 {
     const QPoint point = event->position().toPoint();
+    // A click ends what an input method composes, as in Qt's own text
+    // boxes: it goes in where it stands before the caret moves.
+    if (m_layouts.hasPreedit())
+        QGuiApplication::inputMethod()->commit();
     if (event->button() == Qt::LeftButton) {
         const auto [position, atRowEnd] = hit(point);
         if (m_tripleClickTimer.isActive() &&

@@ -167,6 +167,7 @@ private:
     void ensureVisible(qsizetype row, qreal x);
     void updateScrollBars();
     void updateInputMethod();
+    void abandonComposition();
 
     void extendSelectionTo(const QPoint &point);
     void updatePrimarySelection();
