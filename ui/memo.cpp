@@ -142,16 +142,18 @@ constexpr std::array kCommandKeys{
 
 const MoveKeys *findMove(const QKeyEvent *event)
 {
-    const auto found = std::find_if(kMoveKeys.begin(), kMoveKeys.end(), [event](const MoveKeys &keys) {
-        return event->matches(keys.move) || event->matches(keys.select);
-    });
+    const auto found =
+        std::find_if(kMoveKeys.begin(), kMoveKeys.end(), [event](const MoveKeys &keys) {
+            return event->matches(keys.move) || event->matches(keys.select);
+        });
     return found == kMoveKeys.end() ? nullptr : &*found;
 }
 
 const CommandKey *findCommand(const QKeyEvent *event)
 {
-    const auto found = std::find_if(kCommandKeys.begin(), kCommandKeys.end(),
-                                    [event](const CommandKey &key) { return event->matches(key.key); });
+    const auto found =
+        std::find_if(kCommandKeys.begin(), kCommandKeys.end(),
+                     [event](const CommandKey &key) { return event->matches(key.key); });
     return found == kCommandKeys.end() ? nullptr : &*found;
 }
 
@@ -192,9 +194,8 @@ Memo::Memo(QWidget *parent) : QAbstractScrollArea(parent)
     m_layouts.setFont(font());
     MemoAccessible::install();
     // Drawing may find a row wider than the scroll range reaches.
-    m_layouts.setWiderRowFound([this] {
-        QMetaObject::invokeMethod(this, &Memo::updateScrollBars, Qt::QueuedConnection);
-    });
+    m_layouts.setWiderRowFound(
+        [this] { QMetaObject::invokeMethod(this, &Memo::updateScrollBars, Qt::QueuedConnection); });
     connect(&m_editor, &MemoEditor::textAboutToChange, this,
             [this](qsizetype position, qsizetype removed) {
                 m_announcer.textAboutToChange(position, removed);
@@ -631,8 +632,8 @@ std::pair<qsizetype, bool> Memo::hit(const QPoint &point) const
     const qsizetype row = rowAtY(point.y());
     const qsizetype position =
         m_layouts.position(row, point.x() - kMargin + horizontalScrollBar()->value());
-    const bool atRowEnd = position == m_text.rowEnd(row) && row < lastRow &&
-                          !m_text.rowBeginsLine(row + 1);
+    const bool atRowEnd =
+        position == m_text.rowEnd(row) && row < lastRow && !m_text.rowBeginsLine(row + 1);
     return {position, atRowEnd};
 }
 
@@ -714,8 +715,7 @@ void Memo::updateScrollBars()
         m_longestRowWidth = m_layouts.rowWidth(m_text.longestRow());
         m_longestRowDirty = false;
     }
-    const qreal contentWidth =
-        std::max(m_layouts.widestRow(), m_longestRowWidth) + 2 * kMargin + 1;
+    const qreal contentWidth = std::max(m_layouts.widestRow(), m_longestRowWidth) + 2 * kMargin + 1;
     QScrollBar *horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, qCeil(contentWidth) - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
@@ -779,8 +779,9 @@ void Memo::paintEvent(QPaintEvent *event)
     if (m_dropPosition >= 0) {
         const qsizetype row = m_text.rowAt(m_dropPosition);
         const QPointF origin = rowOrigin(row);
-        painter.fillRect(QRectF(origin.x() + m_layouts.x(row, m_dropPosition), origin.y(), 1, height),
-                         colours.color(QPalette::Text));
+        painter.fillRect(
+            QRectF(origin.x() + m_layouts.x(row, m_dropPosition), origin.y(), 1, height),
+            colours.color(QPalette::Text));
     }
 }
 

@@ -83,8 +83,8 @@ QString MemoAccessible::text(int startOffset, int endOffset) const
     return memo()->text().mid(start, end - start);
 }
 
-std::pair<qsizetype, qsizetype>
-MemoAccessible::segmentAt(qsizetype offset, QAccessible::TextBoundaryType type) const
+std::pair<qsizetype, qsizetype> MemoAccessible::segmentAt(qsizetype offset,
+                                                          QAccessible::TextBoundaryType type) const
 {
     const MemoText &rows = memo()->rows();
     const qsizetype size = rows.size();

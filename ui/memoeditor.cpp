@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <string_view>
 
 namespace cellwright::ui {
 
@@ -13,15 +14,8 @@ namespace {
 // blanks: a run of them is a step of its own.
 bool isWordSeparator(QChar character) noexcept
 {
-    switch (character.unicode()) {
-    case u'.': case u',': case u'?': case u'!': case u'@': case u'#': case u'$': case u':':
-    case u';': case u'-': case u'<': case u'>': case u'[': case u']': case u'(': case u')':
-    case u'{': case u'}': case u'=': case u'/': case u'+': case u'%': case u'&': case u'^':
-    case u'*': case u'\'': case u'"': case u'`': case u'~': case u'|': case u'\\':
-        return true;
-    default:
-        return false;
-    }
+    constexpr std::u16string_view kSeparators = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+    return kSeparators.find(character.unicode()) != std::u16string_view::npos;
 }
 
 bool isBreakCharacter(QChar character) noexcept
@@ -76,8 +70,7 @@ bool MemoEditor::isLineBreakAt(qsizetype position) const
 
 // ---- The caret
 
-void MemoEditor::setCursorState(qsizetype anchor, qsizetype cursor, bool atRowEnd,
-                                qreal preferredX)
+void MemoEditor::setCursorState(qsizetype anchor, qsizetype cursor, bool atRowEnd, qreal preferredX)
 {
     const auto valid = [this](qsizetype position) {
         position = std::clamp<qsizetype>(position, 0, m_text.size());
@@ -544,12 +537,9 @@ void MemoEditor::moveSelectionTo(qsizetype position)
 
 MemoEditor::Edit MemoEditor::apply(const Edit &edit)
 {
-    Edit inverse{edit.position,
-                 m_text.text().mid(edit.position, edit.insertedLength),
-                 edit.removed.size(),
-                 edit.anchorBefore,
-                 edit.cursorBefore,
-                 EditKind::Other};
+    Edit inverse{edit.position,       m_text.text().mid(edit.position, edit.insertedLength),
+                 edit.removed.size(), edit.anchorBefore,
+                 edit.cursorBefore,   EditKind::Other};
     if (edit.position == 0 && edit.insertedLength == m_text.size())
         setWholeText(edit.removed);
     else

@@ -52,8 +52,8 @@ void MemoHistory::record(const QString &text, qsizetype position, qsizetype remo
         }
     }
     const bool joinsPrevious = m_grouping && m_groupStarted && !m_undo.empty();
-    m_undo.push_back(
-        {position, text.mid(position, removed), insertedLength, anchor, cursor, kind, joinsPrevious});
+    m_undo.push_back({position, text.mid(position, removed), insertedLength, anchor, cursor, kind,
+                      joinsPrevious});
     m_groupStarted = m_grouping;
     m_characters += removed;
     keepWithinBudget();

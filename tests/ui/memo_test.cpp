@@ -11,9 +11,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QStyleHints>
 #include <QTest>
+#include <QWheelEvent>
 
 using cellwright::ui::Memo;
 using cellwright::ui::MemoText;
@@ -437,9 +437,8 @@ void MemoTest::aSidewaysWheelNotchScrollsAsFarAsInQtsOwnTextBox()
     for (QAbstractScrollArea *area : {static_cast<QAbstractScrollArea *>(&stock),
                                       static_cast<QAbstractScrollArea *>(m_memo.get())}) {
         const QPoint middle = area->viewport()->rect().center();
-        QWheelEvent notch(middle, area->viewport()->mapToGlobal(middle), QPoint(),
-                          QPoint(-120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
+        QWheelEvent notch(middle, area->viewport()->mapToGlobal(middle), QPoint(), QPoint(-120, 0),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(area->viewport(), &notch);
     }
     QVERIFY(stock.horizontalScrollBar()->value() > 0);

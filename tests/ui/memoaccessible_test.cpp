@@ -140,8 +140,8 @@ void MemoAccessibleTest::textAroundAnOffset_data()
         << u"first\r\n"_qs << u"third"_qs;
     const QString longLine = QString(MemoText::kRowLength + 5, u'x');
     QTest::addRow("a row of a long line as it is shown")
-        << longLine << 3 << int(QAccessible::LineBoundary)
-        << longLine.left(MemoText::kRowLength) << QString() << u"xxxxx"_qs;
+        << longLine << 3 << int(QAccessible::LineBoundary) << longLine.left(MemoText::kRowLength)
+        << QString() << u"xxxxx"_qs;
     QTest::addRow("a paragraph is the whole line")
         << longLine + u"\nz"_qs << 3 << int(QAccessible::ParagraphBoundary) << longLine + u"\n"_qs
         << QString() << u"z"_qs;

@@ -50,16 +50,18 @@ void apply(MemoEditor &editor, const QString &step)
     const bool select = step.startsWith(u"Shift+"_qs);
     const QString key = select ? step.mid(6) : step;
     static const QHash<QString, Move> moves = {
-        {u"Right"_qs, Move::Right},          {u"Left"_qs, Move::Left},
-        {u"Ctrl+Right"_qs, Move::NextWord},  {u"Ctrl+Left"_qs, Move::PreviousWord},
-        {u"Home"_qs, Move::StartOfRow},      {u"End"_qs, Move::EndOfRow},
-        {u"Ctrl+Home"_qs, Move::StartOfDocument}, {u"Ctrl+End"_qs, Move::EndOfDocument},
+        {u"Right"_qs, Move::Right},
+        {u"Left"_qs, Move::Left},
+        {u"Ctrl+Right"_qs, Move::NextWord},
+        {u"Ctrl+Left"_qs, Move::PreviousWord},
+        {u"Home"_qs, Move::StartOfRow},
+        {u"End"_qs, Move::EndOfRow},
+        {u"Ctrl+Home"_qs, Move::StartOfDocument},
+        {u"Ctrl+End"_qs, Move::EndOfDocument},
     };
     static const QHash<QString, Removal> removals = {
-        {u"Delete"_qs, Removal::NextCharacter},
-        {u"Backspace"_qs, Removal::PreviousCharacter},
-        {u"Ctrl+Backspace"_qs, Removal::StartOfWord},
-        {u"Ctrl+Delete"_qs, Removal::EndOfWord},
+        {u"Delete"_qs, Removal::NextCharacter},       {u"Backspace"_qs, Removal::PreviousCharacter},
+        {u"Ctrl+Backspace"_qs, Removal::StartOfWord}, {u"Ctrl+Delete"_qs, Removal::EndOfWord},
         {u"Ctrl+K"_qs, Removal::EndOfLine},
     };
     if (moves.contains(key))
@@ -120,20 +122,18 @@ void MemoEditorTest::steps_data()
         {u"Right"_qs}, u"a"_qs + heart + u"b"_qs, 3, 3);
     row("Left steps back over it", u"a"_qs + heart + u"b"_qs, 3, {u"Left"_qs},
         u"a"_qs + heart + u"b"_qs, 1, 1);
-    row("Ctrl+Right goes over an emoji whole", u"ab "_qs + heart + u" cd"_qs, 3,
-        {u"Ctrl+Right"_qs}, u"ab "_qs + heart + u" cd"_qs, 6, 6);
-    row("Ctrl+Delete takes an emoji whole", u"ab "_qs + heart + u" cd"_qs, 3,
-        {u"Ctrl+Delete"_qs}, u"ab cd"_qs, 3, 3);
+    row("Ctrl+Right goes over an emoji whole", u"ab "_qs + heart + u" cd"_qs, 3, {u"Ctrl+Right"_qs},
+        u"ab "_qs + heart + u" cd"_qs, 6, 6);
+    row("Ctrl+Delete takes an emoji whole", u"ab "_qs + heart + u" cd"_qs, 3, {u"Ctrl+Delete"_qs},
+        u"ab cd"_qs, 3, 3);
     row("Right steps over a flag", flag + u"x"_qs, 0, {u"Right"_qs}, flag + u"x"_qs, 4, 4);
     row("Delete takes a flag whole", flag + u"x"_qs, 0, {u"Delete"_qs}, u"x"_qs, 0, 0);
     row("Right steps over a letter with its accent", u"e\u0301x"_qs, 0, {u"Right"_qs},
         u"e\u0301x"_qs, 2, 2);
-    row("Backspace takes the accent alone", u"e\u0301x"_qs, 2, {u"Backspace"_qs}, u"ex"_qs, 1,
-        1);
+    row("Backspace takes the accent alone", u"e\u0301x"_qs, 2, {u"Backspace"_qs}, u"ex"_qs, 1, 1);
 
     // Right to left: the arrows go the way they point.
-    row("Left from the start of a Hebrew row goes into it", hebrew, 0, {u"Left"_qs}, hebrew, 1,
-        1);
+    row("Left from the start of a Hebrew row goes into it", hebrew, 0, {u"Left"_qs}, hebrew, 1, 1);
     row("Right in a Hebrew row goes back towards its start", hebrew, 2, {u"Right"_qs}, hebrew, 1,
         1);
     row("Right at the visual end of a Hebrew row goes to the line before", u"ab\n"_qs + hebrew, 3,
@@ -142,12 +142,12 @@ void MemoEditorTest::steps_data()
     // Line breaks stop every step.
     row("Ctrl+Right stops at the line end", u"ab\ncd"_qs, 1, {u"Ctrl+Right"_qs}, u"ab\ncd"_qs, 2,
         2);
-    row("Ctrl+Right from the line end goes to the next line", u"ab\r\ncd"_qs, 2,
-        {u"Ctrl+Right"_qs}, u"ab\r\ncd"_qs, 4, 4);
+    row("Ctrl+Right from the line end goes to the next line", u"ab\r\ncd"_qs, 2, {u"Ctrl+Right"_qs},
+        u"ab\r\ncd"_qs, 4, 4);
     row("Ctrl+Left stops at the end of the line before", u"ab\ncd"_qs, 3, {u"Ctrl+Left"_qs},
         u"ab\ncd"_qs, 2, 2);
-    row("Ctrl+Backspace at a line's start joins the lines", u"ab\ncd"_qs, 3,
-        {u"Ctrl+Backspace"_qs}, u"abcd"_qs, 2, 2);
+    row("Ctrl+Backspace at a line's start joins the lines", u"ab\ncd"_qs, 3, {u"Ctrl+Backspace"_qs},
+        u"abcd"_qs, 2, 2);
     row("Ctrl+Delete at a line's end joins the lines", u"ab\r\ncd"_qs, 2, {u"Ctrl+Delete"_qs},
         u"abcd"_qs, 2, 2);
     row("Ctrl+Backspace takes the words, not the line above", u"ab\ncd ef"_qs, 8,
@@ -160,10 +160,9 @@ void MemoEditorTest::steps_data()
         u"abcxyz"_qs, 3, 3);
 
     // Rows.
-    row("Up on the first row keeps the caret", u"abc\ndef"_qs, 2, {u"Up"_qs}, u"abc\ndef"_qs, 2,
-        2);
-    row("Down on the last row keeps the caret", u"abc\ndef"_qs, 6, {u"Down"_qs}, u"abc\ndef"_qs,
-        6, 6);
+    row("Up on the first row keeps the caret", u"abc\ndef"_qs, 2, {u"Up"_qs}, u"abc\ndef"_qs, 2, 2);
+    row("Down on the last row keeps the caret", u"abc\ndef"_qs, 6, {u"Down"_qs}, u"abc\ndef"_qs, 6,
+        6);
     row("Shift+Down on the last row keeps the selection", u"abc\ndef"_qs, 5,
         {u"Shift+Left"_qs, u"Shift+Down"_qs}, u"abc\ndef"_qs, 5, 4);
 
@@ -171,10 +170,10 @@ void MemoEditorTest::steps_data()
     const QString word = QString(2 * kRow + 10, u'x');
     row("Ctrl+Right runs on across the pieces of a long word", word + u" y"_qs, 0,
         {u"Ctrl+Right"_qs}, word + u" y"_qs, word.size() + 1, word.size() + 1);
-    row("Right goes from one piece into the next", word, kRow - 1, {u"Right"_qs, u"Right"_qs},
-        word, kRow + 1, kRow + 1);
-    row("Ctrl+K takes the rest of a long line, all its pieces", word + u"\nz"_qs, 5,
-        {u"Ctrl+K"_qs}, u"xxxxx\nz"_qs, 5, 5);
+    row("Right goes from one piece into the next", word, kRow - 1, {u"Right"_qs, u"Right"_qs}, word,
+        kRow + 1, kRow + 1);
+    row("Ctrl+K takes the rest of a long line, all its pieces", word + u"\nz"_qs, 5, {u"Ctrl+K"_qs},
+        u"xxxxx\nz"_qs, 5, 5);
 
     // Undo.
     row("Undo after a line break takes back only what followed it", u""_qs, 0,
@@ -214,8 +213,7 @@ void MemoEditorTest::rightThroughAMixedRowVisitsEveryPositionOnce()
         visited.append(area.editor.cursor());
     }
     QCOMPARE(visited.mid(0, 7), (QList<qsizetype>{1, 2, 3, 7, 6, 5, 4}));
-    QCOMPARE(std::set<qsizetype>(visited.begin(), visited.end()).size(),
-             std::size_t(mixed.size()));
+    QCOMPARE(std::set<qsizetype>(visited.begin(), visited.end()).size(), std::size_t(mixed.size()));
     QCOMPARE(visited.back(), mixed.size());
 }
 
@@ -243,16 +241,16 @@ void MemoEditorTest::doubleAndTripleClickSelections_data()
     QTest::addColumn<bool>("line");
     QTest::addColumn<QString>("selected");
     QTest::newRow("a word") << u"ab cd"_qs << qsizetype(4) << false << u"cd"_qs;
-    QTest::newRow("blanks: the word before them") << u"ab   cd"_qs << qsizetype(3) << false
-                                                  << u"ab"_qs;
+    QTest::newRow("blanks: the word before them")
+        << u"ab   cd"_qs << qsizetype(3) << false << u"ab"_qs;
     QTest::newRow("blanks at a line's start: the word after them")
         << u"x\n   cd"_qs << qsizetype(3) << false << u"cd"_qs;
     QTest::newRow("punctuation alone") << u"a<<b"_qs << qsizetype(1) << false << u"<<"_qs;
-    QTest::newRow("the line with its break") << u"ab\r\ncd\nef"_qs << qsizetype(5) << true
-                                             << u"cd\n"_qs;
+    QTest::newRow("the line with its break")
+        << u"ab\r\ncd\nef"_qs << qsizetype(5) << true << u"cd\n"_qs;
     QTest::newRow("the last line") << u"ab\ncd"_qs << qsizetype(3) << true << u"cd"_qs;
-    QTest::newRow("a long line whole") << QString(3 * kRow, u'x') + u"\n"_qs << 2 * kRow + 3
-                                       << true << QString(3 * kRow, u'x') + u"\n"_qs;
+    QTest::newRow("a long line whole") << QString(3 * kRow, u'x') + u"\n"_qs << 2 * kRow + 3 << true
+                                       << QString(3 * kRow, u'x') + u"\n"_qs;
 }
 
 void MemoEditorTest::doubleAndTripleClickSelections()
@@ -272,8 +270,8 @@ void MemoEditorTest::readOnlyTextIsNotEdited()
     Area area(u"abc\ndef"_qs);
     area.editor.setReadOnly(true);
     area.editor.selectAll();
-    for (const QString &step : {u"type:x"_qs, u"Backspace"_qs, u"Return"_qs, u"Ctrl+K"_qs,
-                                u"Delete"_qs, u"Undo"_qs})
+    for (const QString &step :
+         {u"type:x"_qs, u"Backspace"_qs, u"Return"_qs, u"Ctrl+K"_qs, u"Delete"_qs, u"Undo"_qs})
         apply(area.editor, step);
     area.editor.replaceAll(u"new"_qs);
     area.editor.moveSelectionTo(0);
