@@ -10,7 +10,7 @@
 
 #include "app/inputbytes.h"
 #include "app/pagetext.h"
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #include "app/inputbytes.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +12,6 @@
 #include <sys/types.h>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <unistd.h>

@@ -1,6 +1,6 @@
 #include "services/tablefile.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/fileoutput/wholefile.h"
 
 #include <QByteArray>

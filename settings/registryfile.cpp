@@ -2,6 +2,8 @@
 
 #include "settings/utf16text.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -40,21 +42,6 @@ std::string_view trimRight(std::string_view s)
 std::string_view trim(std::string_view s)
 {
     return trimLeft(trimRight(s));
-}
-
-char foldCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return foldCase(x) == foldCase(y); });
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && equalNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 int hexDigitValue(char c)
@@ -305,19 +292,19 @@ Parsed<RegistryValue> readData(std::string_view data, LineReader &reader, bool t
         text->push_back('\0');
         return {RegistryValue{kRegSz, std::move(*text)}};
     }
-    if (startsWithNoCase(data, "dword:")) {
+    if (ascii::startsWithNoCase(data, "dword:")) {
         const auto number = parseHexNumber(trimRight(data.substr(6)));
         if (!number)
             return bad();
         return {RegistryValue{kRegDword, littleEndian(*number)}};
     }
-    if (startsWithNoCase(data, "hex:")) {
+    if (ascii::startsWithNoCase(data, "hex:")) {
         Parsed<std::string> bytes = readHexList(data.substr(4), reader);
         if (!bytes.result)
             return Parsed<RegistryValue>::bad(bytes.badLine);
         return {RegistryValue{kRegBinary, std::move(*bytes.result)}};
     }
-    if (startsWithNoCase(data, "hex(")) {
+    if (ascii::startsWithNoCase(data, "hex(")) {
         const std::size_t close = data.find("):");
         const auto type = close == std::string_view::npos
                               ? std::nullopt
@@ -652,11 +639,11 @@ std::optional<std::size_t> RegistryFile::findValue(std::string_view keyPath,
         const Segment &segment = m_segments[i];
         if (segment.kind == Segment::Kind::Key) {
             const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(segment))));
-            inKey = path && equalNoCase(*path, keyPath);
+            inKey = path && ascii::equalNoCase(*path, keyPath);
         } else if (segment.kind == Segment::Kind::Value && inKey) {
             const std::string_view text = trimLeft(textOf(segment));
             const auto valueName = readValueName(text.substr(0, text.find_first_of("\r\n")));
-            if (valueName && equalNoCase(valueName->name, name))
+            if (valueName && ascii::equalNoCase(valueName->name, name))
                 found = i;
         }
     }
@@ -669,7 +656,7 @@ std::optional<std::size_t> RegistryFile::findKey(std::string_view keyPath) const
         if (m_segments[i].kind != Segment::Kind::Key)
             continue;
         const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(m_segments[i]))));
-        if (path && equalNoCase(*path, keyPath))
+        if (path && ascii::equalNoCase(*path, keyPath))
             return i;
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "settings/registryfilestore.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 

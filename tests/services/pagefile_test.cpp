@@ -6,7 +6,7 @@
 // and /proc are Linux's; on Windows the folder, the missing files and a file
 // that another program holds open without sharing stand for them.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/errorboundary.h"
 #include "services/pagedecoding.h"
 #include "services/pagefile.h"
@@ -26,9 +26,6 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #else
 #include <sys/stat.h>

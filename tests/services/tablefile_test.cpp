@@ -5,7 +5,7 @@
 // helper ("--write FILE LINES LENGTH"), started through setpriv as nobody or
 // inside a private mount namespace with a tiny tmpfs.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/tablefile.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // a damaged file, a failed write and a file that may not be written, and
 // where it lives.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/registryfile.h"
 #include "settings/registryfilestore.h"
 #include "settings/settings.h"

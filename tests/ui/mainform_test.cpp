@@ -1,7 +1,7 @@
 // The main window on the offscreen platform: the states of its commands, the
 // Convert command as the window runs it, its layout, and its start and end.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 #include "settings/registryfilestore.h"
 #include "settings/registrystore.h"

@@ -2,7 +2,7 @@
 // errors the user is shown, and the old file kept whole when anything fails.
 // The same table runs on POSIX and, in the Windows build, under wine.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/fileoutput/wholefile.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +17,6 @@
 #include <vector>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <cerrno>
