@@ -1,7 +1,7 @@
 #pragma once
 
 // One open POSIX file descriptor, closed with its owner. Not for Windows,
-// whose files are handles (services/fileoutput/windowshandle.h).
+// whose files are handles (fileoutput/windowshandle.h).
 
 #include <cerrno>
 #include <system_error>

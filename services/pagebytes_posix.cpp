@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/filedescriptor.h"
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "services/tablefile.h"
 
 #include "core/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
 #include <QByteArray>
 #include <QFile>

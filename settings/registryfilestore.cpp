@@ -1,7 +1,7 @@
 #include "settings/registryfilestore.h"
 
 #include "core/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 
 #include <array>

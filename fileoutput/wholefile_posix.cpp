@@ -1,7 +1,7 @@
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
 #include "core/filedescriptor.h"
-#include "services/fileoutput/temporaryfiles.h"
+#include "fileoutput/temporaryfiles.h"
 
 #include <cerrno>
 #include <cstdio>

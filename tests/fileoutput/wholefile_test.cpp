@@ -3,7 +3,7 @@
 // The same table runs on POSIX and, in the Windows build, under wine.
 
 #include "core/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
 #include <gtest/gtest.h>
 
