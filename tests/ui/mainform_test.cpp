@@ -5,7 +5,7 @@
 #include "engine/tableconverter.h"
 #include "settings/registryfilestore.h"
 #include "settings/registrystore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
 
@@ -17,12 +17,12 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace cellwright;
 
@@ -106,55 +106,32 @@ private slots:
     void closingSavesOnceAfterWindowHides();
 
 private:
-    void openWindow();
-    template <typename T> T *control(const char *name) const
-    {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
-        return found;
-    }
+    template <typename T> T *control(const char *name) const { return m_main->control<T>(name); }
     ui::Memo *inputMemo() const { return control<ui::Memo>("inputMemo"); }
     ui::Memo *outputMemo() const { return control<ui::Memo>("outputMemo"); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAction *item(const char *name) const { return control<QAction>(name); }
     void runStep(const QString &step);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<WatchedStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<WatchedStore>> m_main;
 };
 
 void MainFormTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<WatchedStore>(
-        std::filesystem::path(m_folder->filePath(QStringLiteral("Cellwright.reg")).toStdString()));
-    m_services = std::make_unique<testing::FakeServices>();
-}
-
-void MainFormTest::openWindow()
-{
-    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
 }
 
 void MainFormTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
+    m_main.reset();
 }
 
 void MainFormTest::startState()
 {
-    openWindow();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Cellwright"));
-    QCOMPARE(m_window->centralWidget()->size(), ui::TmainForm::kDesignClientSize);
+    QVERIFY(m_main->open());
+    QCOMPARE(m_main->window->windowTitle(), QStringLiteral("Cellwright"));
+    QCOMPARE(m_main->window->centralWidget()->size(), ui::TmainForm::kDesignClientSize);
 
     for (const char *name : {"goButton", "clearButton", "copyButton"})
         QVERIFY2(!button(name)->isEnabled(), name);
@@ -272,7 +249,7 @@ void MainFormTest::commandStates()
     QFETCH(QString, output);
     QFETCH(QStringList, errors);
 
-    openWindow();
+    QVERIFY(m_main->open());
     for (const QString &step : steps)
         runStep(step);
 
@@ -281,13 +258,13 @@ void MainFormTest::commandStates()
                                 item("SaveOutputItem")->isEnabled()};
     QCOMPARE(actual, enabled);
     QCOMPARE(outputMemo()->text(), output);
-    QCOMPARE(m_services->boxes.errors, errors);
-    QVERIFY(m_services->boxes.messages.isEmpty());
+    QCOMPARE(m_main->services.boxes.errors, errors);
+    QVERIFY(m_main->services.boxes.messages.isEmpty());
 }
 
 void MainFormTest::tabKey()
 {
-    openWindow();
+    QVERIFY(m_main->open());
     QTest::keyClick(inputMemo(), Qt::Key_Tab);
     QCOMPARE(inputMemo()->text(), QStringLiteral("\t"));
     QCOMPARE(QApplication::focusWidget(), inputMemo());
@@ -300,16 +277,16 @@ void MainFormTest::tabKey()
 
 void MainFormTest::spanMessageFollowsEarlierRows()
 {
-    openWindow();
+    QVERIFY(m_main->open());
     QStringList outputWhileShown;
-    m_services->boxes.onMessage = [&](const QString &) {
+    m_main->services.boxes.onMessage = [&](const QString &) {
         outputWhileShown << outputMemo()->text();
     };
     runStep(QStringLiteral("paste:<tr><td>a</td></tr><tr><td COLSPAN=3>Total</td><td>9</td></tr>"
                            "<tr><td colspan=1>x</td></tr>"));
     runStep(QStringLiteral("convert"));
 
-    QCOMPARE(m_services->boxes.messages,
+    QCOMPARE(m_main->services.boxes.messages,
              (QStringList{QStringLiteral("Total;;"), QStringLiteral("x")}));
     // Each message comes after every earlier row has reached the output area.
     QCOMPARE(outputWhileShown,
@@ -356,12 +333,12 @@ void MainFormTest::outputBound()
     QFETCH(qsizetype, lineLength);
     QFETCH(QStringList, errors);
 
-    openWindow();
-    m_window->settings().delimiter = delimiter.toStdString();
+    QVERIFY(m_main->open());
+    m_main->window->settings().delimiter = delimiter.toStdString();
     inputMemo()->setText(input);
     QTest::mouseClick(button("goButton"), Qt::LeftButton);
 
-    QCOMPARE(m_services->boxes.errors, errors);
+    QCOMPARE(m_main->services.boxes.errors, errors);
     const QString &shown = outputMemo()->text();
     if (lineLength < 0) {
         QCOMPARE(shown, output); // the lines before the one that passed the bound
@@ -405,10 +382,10 @@ void MainFormTest::layout()
     QFETCH(QSize, client);
     QFETCH(QList<QRect>, geometries);
 
-    openWindow();
-    const int menuHeight = m_window->menuBar()->heightForWidth(client.width());
-    m_window->resize(client.width(), client.height() + menuHeight);
-    QTRY_COMPARE(m_window->centralWidget()->size(), client);
+    QVERIFY(m_main->open());
+    const int menuHeight = m_main->window->menuBar()->heightForWidth(client.width());
+    m_main->window->resize(client.width(), client.height() + menuHeight);
+    QTRY_COMPARE(m_main->window->centralWidget()->size(), client);
 
     const QList<QRect> actual = {control<QWidget>("topBevel")->geometry(),
                                  control<QGroupBox>("inputBox")->geometry(),
@@ -423,17 +400,17 @@ void MainFormTest::layout()
 
 void MainFormTest::errorInFormCreateStillShowsWindow()
 {
-    QFile file(m_folder->filePath(QStringLiteral("Cellwright.reg")));
+    QFile file(m_main->filePath(QStringLiteral("Cellwright.reg")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vardholm\\Cellwright]\r\n"
                "\"Delimiter\"=dword:00000001\r\n\r\n");
     file.close();
 
-    openWindow();
-    QCOMPARE(m_services->boxes.errors,
+    QVERIFY(m_main->open());
+    QCOMPARE(m_main->services.boxes.errors,
              QStringList{QStringLiteral("Invalid data type for 'Delimiter'")});
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->settings().delimiter, std::string());
+    QVERIFY(m_main->window->isVisible());
+    QCOMPARE(m_main->window->settings().delimiter, std::string());
 }
 
 void MainFormTest::closingSavesOnceAfterWindowHides_data()
@@ -447,31 +424,31 @@ void MainFormTest::closingSavesOnceAfterWindowHides_data()
 void MainFormTest::closingSavesOnceAfterWindowHides()
 {
     QFETCH(int, how);
-    openWindow();
+    QVERIFY(m_main->open());
     bool visibleAtSave = true;
-    const ui::TmainForm *window = m_window.get();
-    m_store->onSave = [&visibleAtSave, window] { visibleAtSave = window->isVisible(); };
+    const ui::TmainForm *window = m_main->window.get();
+    m_main->store().onSave = [&visibleAtSave, window] { visibleAtSave = window->isVisible(); };
 
     switch (how) {
     case 0:
         item("Exit1")->trigger();
         break;
     case 1:
-        m_window->close();
+        m_main->window->close();
         break;
     case 2:
-        m_window->windowHandle()->close();
+        m_main->window->windowHandle()->close();
         break;
     }
-    QVERIFY(!m_window->isVisible());
-    QCOMPARE(m_store->saves, 0);
+    QVERIFY(!m_main->window->isVisible());
+    QCOMPARE(m_main->store().saves, 0);
 
-    m_window.reset();
-    QCOMPARE(m_store->saves, 1);
+    m_main->close();
+    QCOMPARE(m_main->store().saves, 1);
     QVERIFY(!visibleAtSave);
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 
-    QFile file(m_folder->filePath(QStringLiteral("Cellwright.reg")));
+    QFile file(m_main->filePath(QStringLiteral("Cellwright.reg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
     QVERIFY2(saved.contains("\"Delimiter\"=\";\""), saved.constData());
