@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +27,12 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include "tests/support/asnobody.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace cellwright::testing;
 #endif
 
 using cellwright::EInOutError;
@@ -392,24 +395,19 @@ void PageFileTest::accessDenied()
 #else
 void PageFileTest::accessDenied()
 {
-    if (::geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    QVERIFY(openToEveryone(dir.path()));
     const QString page = dir.filePath(u"private.html"_qs);
     writeBytes(page, "<p>");
     QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner));
 
-    QProcess helper;
-    helper.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
-                                 QCoreApplication::applicationFilePath(),
-                                 QString::fromLatin1(kHelperSwitch), page});
-    QVERIFY(helper.waitForFinished(60'000));
-    const QByteArray out = helper.readAllStandardOutput().trimmed();
-    if (out.isEmpty())
-        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
-                         QString::fromLocal8Bit(helper.readAllStandardError())));
-    QCOMPARE(out, QByteArray("error: 5 File access denied"));
+    const ProgramRun helper = runHelperAsNobody({QString::fromLatin1(kHelperSwitch), page});
+    QVERIFY(helper.started);
+    if (helper.out.isEmpty())
+        QSKIP(qPrintable(cannotRunAsNobody(helper)));
+    QCOMPARE(helper.out, QByteArray("error: 5 File access denied"));
 }
 #endif
 

@@ -7,7 +7,7 @@
 #include "settings/registryfilestore.h"
 #include "settings/settings.h"
 #include "settings/utf16text.h"
-#include "tests/settings/filetesthelpers.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
