@@ -101,6 +101,8 @@ private slots:
     void outputBound();
     void layout_data();
     void layout();
+    void layoutKeepsTheDesignsMargins_data();
+    void layoutKeepsTheDesignsMargins();
     void errorInFormCreateStillShowsWindow();
     void closingSavesOnceAfterWindowHides_data();
     void closingSavesOnceAfterWindowHides();
@@ -112,6 +114,10 @@ private:
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAction *item(const char *name) const { return control<QAction>(name); }
     void runStep(const QString &step);
+    // Resizes the window so that its client area (below the menu bar) has
+    // the size; false when the window does not open or take it.
+    bool resizeClientArea(QSize client);
+    QList<QRect> geometriesInDesignOrder() const;
 
     std::optional<testing::MainWindowFixture<WatchedStore>> m_main;
 };
@@ -348,27 +354,20 @@ void MainFormTest::outputBound()
     }
 }
 
+// topBevel, inputBox, inputMemo, outputBox, outputMemo, goButton,
+// clearButton, copyButton at the design size: the design's values but the
+// bevel and the buttons' top.
+const QList<QRect> kDesignGeometries = {{0, 0, 497, 2},     {8, 8, 481, 161},   {16, 24, 449, 121},
+                                        {8, 176, 481, 257}, {16, 24, 449, 217}, {414, 439, 75, 25},
+                                        {88, 439, 75, 25},  {8, 439, 75, 25}};
+
 void MainFormTest::layout_data()
 {
     QTest::addColumn<QSize>("client");
-    // topBevel, inputBox, inputMemo, outputBox, outputMemo, goButton,
-    // clearButton, copyButton
+    // In the order of kDesignGeometries.
     QTest::addColumn<QList<QRect>>("geometries");
 
-    QTest::addRow("design size: the design's values but the bevel and the buttons' top")
-        << QSize(497, 468)
-        << QList<QRect>{{0, 0, 497, 2},     {8, 8, 481, 161},   {16, 24, 449, 121},
-                        {8, 176, 481, 257}, {16, 24, 449, 217}, {414, 439, 75, 25},
-                        {88, 439, 75, 25},  {8, 439, 75, 25}};
-    QTest::addRow("larger") << QSize(800, 600)
-                            << QList<QRect>{{0, 0, 800, 2},     {8, 8, 784, 161},
-                                            {16, 24, 752, 121}, {8, 176, 784, 389},
-                                            {16, 24, 752, 349}, {717, 571, 75, 25},
-                                            {88, 571, 75, 25},  {8, 571, 75, 25}};
-    QTest::addRow("narrow: Convert over Clear")
-        << QSize(200, 300) << QList<QRect>{{0, 0, 200, 2},    {8, 8, 184, 161},  {16, 24, 152, 121},
-                                           {8, 176, 184, 89}, {16, 24, 152, 49}, {117, 271, 75, 25},
-                                           {88, 271, 75, 25}, {8, 271, 75, 25}};
+    QTest::addRow("design size") << ui::TmainForm::kDesignClientSize << kDesignGeometries;
     // The text areas' widths and the output box's height come out below zero:
     // they get none, and the buttons' top follows the output box as it is.
     QTest::addRow("negative extents")
@@ -382,20 +381,80 @@ void MainFormTest::layout()
     QFETCH(QSize, client);
     QFETCH(QList<QRect>, geometries);
 
-    QVERIFY(m_main->open());
+    QVERIFY(resizeClientArea(client));
+    QCOMPARE(geometriesInDesignOrder(), geometries);
+}
+
+void MainFormTest::layoutKeepsTheDesignsMargins_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addRow("larger") << QSize(800, 600);
+    QTest::addRow("narrow: Convert over Clear") << QSize(200, 300);
+}
+
+// At any other size the window keeps the design's margins: the boxes span
+// the width less the design's side margins, the input box keeps its height
+// and the output box takes what is left above the buttons; each text area
+// keeps its insets in its box; the buttons keep their size at the bottom,
+// Convert at the boxes' right edge, Clear and Copy where the design put them.
+void MainFormTest::layoutKeepsTheDesignsMargins()
+{
+    QFETCH(QSize, client);
+    QVERIFY(resizeClientArea(client));
+    const QList<QRect> g = geometriesInDesignOrder();
+    const QList<QRect> &d = kDesignGeometries;
+    const QSize design = ui::TmainForm::kDesignClientSize;
+    enum
+    {
+        Bevel,
+        InputBox,
+        InputMemo,
+        OutputBox,
+        OutputMemo,
+        Go,
+        Clear,
+        Copy
+    };
+
+    QCOMPARE(g[Bevel], QRect(0, 0, client.width(), d[Bevel].height()));
+    for (int box : {InputBox, OutputBox}) {
+        QCOMPARE(g[box].left(), d[box].left());
+        QCOMPARE(client.width() - g[box].right(), design.width() - d[box].right());
+        QCOMPARE(g[box].top(), d[box].top());
+        const int memo = box + 1; // its text area, inside it
+        QCOMPARE(g[memo].topLeft(), d[memo].topLeft());
+        QCOMPARE(g[box].size() - g[memo].size(), d[box].size() - d[memo].size());
+    }
+    QCOMPARE(g[InputBox].height(), d[InputBox].height());
+    for (int button : {Go, Clear, Copy}) {
+        QCOMPARE(g[button].size(), d[button].size());
+        QCOMPARE(client.height() - g[button].bottom(), design.height() - d[button].bottom());
+        QCOMPARE(g[button].top() - g[OutputBox].bottom(), d[button].top() - d[OutputBox].bottom());
+    }
+    QCOMPARE(g[Go].right(), g[OutputBox].right());
+    QCOMPARE(g[Clear].topLeft().x(), d[Clear].left());
+    QCOMPARE(g[Copy].topLeft().x(), d[Copy].left());
+}
+
+bool MainFormTest::resizeClientArea(QSize client)
+{
+    if (!m_main->open())
+        return false;
     const int menuHeight = m_main->window->menuBar()->heightForWidth(client.width());
     m_main->window->resize(client.width(), client.height() + menuHeight);
-    QTRY_COMPARE(m_main->window->centralWidget()->size(), client);
+    return QTest::qWaitFor([&] { return m_main->window->centralWidget()->size() == client; });
+}
 
-    const QList<QRect> actual = {control<QWidget>("topBevel")->geometry(),
-                                 control<QGroupBox>("inputBox")->geometry(),
-                                 inputMemo()->geometry(),
-                                 control<QGroupBox>("outputBox")->geometry(),
-                                 outputMemo()->geometry(),
-                                 button("goButton")->geometry(),
-                                 button("clearButton")->geometry(),
-                                 button("copyButton")->geometry()};
-    QCOMPARE(actual, geometries);
+QList<QRect> MainFormTest::geometriesInDesignOrder() const
+{
+    return {control<QWidget>("topBevel")->geometry(),
+            control<QGroupBox>("inputBox")->geometry(),
+            inputMemo()->geometry(),
+            control<QGroupBox>("outputBox")->geometry(),
+            outputMemo()->geometry(),
+            button("goButton")->geometry(),
+            button("clearButton")->geometry(),
+            button("copyButton")->geometry()};
 }
 
 void MainFormTest::errorInFormCreateStillShowsWindow()
