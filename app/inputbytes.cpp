@@ -146,7 +146,7 @@ bool InputBytes::readRest(std::FILE *file, std::uint64_t limit)
     }
 }
 
-std::string readInput(const std::string &name, InputBytes &bytes)
+InputReading readInput(const std::string &name, InputBytes &bytes)
 {
     const bool isStdin = name == "-";
     if (!isStdin) {
@@ -154,15 +154,15 @@ std::string readInput(const std::string &name, InputBytes &bytes)
         // a directory cannot either.
         FileStatus status{};
         if (statusOf(name.c_str(), status) != 0)
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
         if (std::string refusal = refusalOfKind(status.st_mode); !refusal.empty())
-            return refusal;
+            return InputReading::failed(std::move(refusal));
     }
     std::unique_ptr<std::FILE, CloseFile> ownFile;
     if (!isStdin) {
         ownFile.reset(std::fopen(name.c_str(), "rb"));
         if (!ownFile)
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
     }
     std::FILE *file = isStdin ? stdin : ownFile.get();
 
@@ -179,11 +179,11 @@ std::string readInput(const std::string &name, InputBytes &bytes)
             bytes.reserve(static_cast<std::size_t>(size) + 1); // + 1 to see the end at once
         }
         if (!bytes.readRest(file, limit))
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
     } catch (const std::bad_alloc &) {
         throw EOutOfMemory();
     }
-    return {};
+    return InputReading::done();
 }
 
 } // namespace cellwright::app
