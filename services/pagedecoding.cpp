@@ -40,7 +40,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-
 qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
 {
     while (pos < text.size() && isBlank(text[pos]))

@@ -16,7 +16,8 @@ struct NoCaseCase
 };
 
 class AsciiEqualNoCase : public testing::TestWithParam<NoCaseCase>
-{};
+{
+};
 
 TEST_P(AsciiEqualNoCase, FoldsAsciiLettersOnly)
 {
