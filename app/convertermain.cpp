@@ -10,7 +10,7 @@
 
 #include "app/inputbytes.h"
 #include "app/pagetext.h"
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 
 #include <CLI/CLI.hpp>
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,9 +132,18 @@ std::vector<std::string> argumentsForParser(int argc, char **argv)
     return arguments;
 }
 
-} // namespace
+// What the command line asks for.
+struct Request
+{
+    std::string delimiter = ";";
+    bool tab = false;
+    bool crlf = false;
+    cellwright::engine::ConvertOptions options;
+    std::vector<std::string> files;
+};
 
-int main(int argc, char **argv)
+// Binary standard streams, and failed writes instead of signals.
+void prepareStandardStreams()
 {
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
@@ -142,99 +152,117 @@ int main(int argc, char **argv)
     // A closed pipe is reported as a failed write, not by a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
 
-    CLI::App app{"Converts the table rows of HTML pages into lines of delimited text: one line "
-                 "per row, each cell's text followed by the delimiter.",
-                 kProgram};
-    std::string delimiter = ";";
-    bool tab = false;
-    bool crlf = false;
-    cellwright::engine::ConvertOptions options;
-    std::vector<std::string> files;
-    auto *delimiterOption =
-        app.add_option("-d,--delimiter", delimiter, "Text written after every cell (default ;)");
-    app.add_flag("-t,--tab", tab, "Use a tab as the delimiter")->excludes(delimiterOption);
-    app.add_flag("--crlf", crlf, "End lines with CR LF instead of LF");
-    app.add_flag("--clean", options.cleanCells,
+// The options, their help and the help's footer, filling the request.
+void describeOptions(CLI::App &app, Request &request)
+{
+    auto *delimiterOption = app.add_option("-d,--delimiter", request.delimiter,
+                                           "Text written after every cell (default ;)");
+    app.add_flag("-t,--tab", request.tab, "Use a tab as the delimiter")->excludes(delimiterOption);
+    app.add_flag("--crlf", request.crlf, "End lines with CR LF instead of LF");
+    app.add_flag("--clean", request.options.cleanCells,
                  "Give each cell's text as a browser shows it: header cells (th) are cells, "
                  "character references decoded, white space collapsed and trimmed, a line "
                  "breaking tag (br, p, div, li, ...) a blank, cells spanning rows kept in their "
                  "columns; the page's character set read as the window's File, Open Page reads "
                  "it, the lines written in UTF-8");
-    app.add_flag("--quote", options.quoteCells,
+    app.add_flag("--quote", request.options.quoteCells,
                  "Write a cell that holds the delimiter, a double quote or a line break in double "
                  "quotes, each double quote doubled (as CSV readers expect)");
-    app.add_option("FILE", files, "HTML files to convert; none or - reads standard input");
+    app.add_option("FILE", request.files, "HTML files to convert; none or - reads standard input");
     app.set_version_flag("--version", std::string(kProgram) + " " CELLWRIGHT_VERSION);
-    app.footer("Exit codes: 0 done; 1 a conversion error (an oversized span, a line past " +
-               std::to_string(cellwright::engine::kMaxLineBytes >> 20) +
-               " MiB, out of memory) or a file too large to hold; 2 a file that cannot be read; "
-               "3 standard output cannot be written; 64 a wrong command line.\n\n"
-               "Example: the row <tr><th>Name</th><td>Smith;&nbsp;John </td><td>AT&amp;T</td></tr>\n"
-               "  gives                 Smith;&nbsp;John ;AT&amp;T;\n"
-               "  with --clean          Name;Smith; John;AT&T;\n"
-               "  with --clean --quote  Name;\"Smith; John\";AT&T;");
+    app.footer(
+        "Exit codes: 0 done; 1 a conversion error (an oversized span, a line past " +
+        std::to_string(cellwright::engine::kMaxLineBytes >> 20) +
+        " MiB, out of memory) or a file too large to hold; 2 a file that cannot be read; "
+        "3 standard output cannot be written; 64 a wrong command line.\n\n"
+        "Example: the row <tr><th>Name</th><td>Smith;&nbsp;John </td><td>AT&amp;T</td></tr>\n"
+        "  gives                 Smith;&nbsp;John ;AT&amp;T;\n"
+        "  with --clean          Name;Smith; John;AT&T;\n"
+        "  with --clean --quote  Name;\"Smith; John\";AT&T;");
     // "/dir/page.html" is a file, also in the Windows build, not an option.
     app.allow_windows_style_options(false);
+}
+
+// The exit code when the command line ends the run: a wrong one, or --help
+// and --version once their text is out; nothing when there is work to do.
+std::optional<int> parseCommandLine(CLI::App &app, int argc, char **argv)
+{
     try {
         app.parse(argumentsForParser(argc, argv));
     } catch (const CLI::ParseError &error) {
-        // --help and --version end here too, with 0 once their text is out.
         errno = 0; // the help's own write may fail and say why
         if (app.exit(error) != 0)
             return UsageError;
         return helpReachedOutput() ? Done : OutputFailed;
     }
+    return std::nullopt;
+}
 
-    if (tab)
-        delimiter = "\t";
-    if (const auto zero = delimiter.find('\0'); zero != std::string::npos)
-        delimiter.resize(zero); // a delimiter never holds a zero byte
-    if (files.empty())
-        files.push_back("-");
+// What the options leave to be decided once all are read.
+void settle(Request &request)
+{
+    if (request.tab)
+        request.delimiter = "\t";
+    if (const auto zero = request.delimiter.find('\0'); zero != std::string::npos)
+        request.delimiter.resize(zero); // a delimiter never holds a zero byte
+    if (request.files.empty())
+        request.files.push_back("-");
+}
 
-    LineWriter writer(crlf ? "\r\n" : "\n");
+// Converts one file (or standard input for "-"). Done, or the code of a
+// file that was skipped: UnreadableFile, or ConversionFailed for one too
+// large to hold. Throws what ends the run: a conversion error, or
+// OutputError.
+int convertFile(const std::string &name, const Request &request, cellwright::app::InputBytes &input,
+                LineWriter &writer)
+{
+    const std::string shownName = name == "-" ? "standard input" : name;
+    const auto skip = [&](int failure, const std::string &message) {
+        writer.flush();
+        reportError(message);
+        return failure;
+    };
+    try {
+        const cellwright::app::InputReading reading = cellwright::app::readInput(name, input);
+        if (!reading.succeeded())
+            return skip(UnreadableFile, "cannot read '" + shownName + "': " + reading.failure());
+    } catch (const cellwright::EOutOfMemory &error) {
+        return skip(ConversionFailed, "cannot read '" + shownName + "': " + error.message());
+    }
+    cellwright::engine::TableConverter converter(
+        request.delimiter, [&](std::string_view line) { writer.writeLine(line); },
+        [](std::string_view) {}, // spanning cells are not announced here
+        request.options);
+    if (!request.options.cleanCells) {
+        converter.convertInPlace(input.data(), input.size());
+        return Done;
+    }
+    std::string text;
+    try {
+        text = cellwright::app::pageTextAsUtf8(std::string_view(input.data(), input.size()),
+                                               shownName);
+    } catch (const cellwright::EPageError &error) {
+        return skip(UnreadableFile, error.message());
+    }
+    converter.convert(text);
+    return Done;
+}
+
+// Converts every file in turn, the lines to standard output; the run's exit
+// code.
+int convertAll(const Request &request)
+{
+    LineWriter writer(request.crlf ? "\r\n" : "\n");
     int exitCode = Done;
     try {
         cellwright::app::InputBytes input;
-        for (const std::string &name : files) {
-            const std::string shownName = name == "-" ? "standard input" : name;
-            std::string reason;
-            int failure = Done;
-            try {
-                reason = cellwright::app::readInput(name, input);
-                failure = reason.empty() ? Done : UnreadableFile;
-            } catch (const cellwright::EOutOfMemory &error) {
-                reason = error.message();
-                failure = ConversionFailed;
-            }
-            if (failure != Done) {
-                writer.flush();
-                reportError("cannot read '" + shownName + "': " + reason);
-                if (exitCode != ConversionFailed)
-                    exitCode = failure; // lost lines weigh more than a skipped file
-                continue;
-            }
-            cellwright::engine::TableConverter converter(
-                delimiter, [&](std::string_view line) { writer.writeLine(line); },
-                [](std::string_view) {}, // spanning cells are not announced here
-                options);
-            if (!options.cleanCells) {
-                converter.convertInPlace(input.data(), input.size());
-                continue;
-            }
-            std::string text;
-            try {
-                text = cellwright::app::pageTextAsUtf8(std::string_view(input.data(), input.size()),
-                                                       shownName);
-            } catch (const cellwright::EPageError &error) {
-                writer.flush();
-                reportError(error.message());
-                if (exitCode != ConversionFailed)
-                    exitCode = UnreadableFile;
-                continue;
-            }
-            converter.convert(text);
+        for (const std::string &name : request.files) {
+            const int result = convertFile(name, request, input, writer);
+            // Lost lines weigh more than a skipped file.
+            if (result != Done && exitCode != ConversionFailed)
+                exitCode = result;
         }
         writer.flush();
     } catch (const OutputError &error) {
@@ -250,4 +278,20 @@ int main(int argc, char **argv)
         return ConversionFailed;
     }
     return exitCode;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    prepareStandardStreams();
+    CLI::App app{"Converts the table rows of HTML pages into lines of delimited text: one line "
+                 "per row, each cell's text followed by the delimiter.",
+                 kProgram};
+    Request request;
+    describeOptions(app, request);
+    if (const std::optional<int> ended = parseCommandLine(app, argc, argv))
+        return *ended;
+    settle(request);
+    return convertAll(request);
 }

@@ -1,6 +1,6 @@
 #include "app/inputbytes.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +12,6 @@
 #include <sys/types.h>
 
 #if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -152,7 +146,7 @@ bool InputBytes::readRest(std::FILE *file, std::uint64_t limit)
     }
 }
 
-std::string readInput(const std::string &name, InputBytes &bytes)
+InputReading readInput(const std::string &name, InputBytes &bytes)
 {
     const bool isStdin = name == "-";
     if (!isStdin) {
@@ -160,15 +154,15 @@ std::string readInput(const std::string &name, InputBytes &bytes)
         // a directory cannot either.
         FileStatus status{};
         if (statusOf(name.c_str(), status) != 0)
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
         if (std::string refusal = refusalOfKind(status.st_mode); !refusal.empty())
-            return refusal;
+            return InputReading::failed(std::move(refusal));
     }
     std::unique_ptr<std::FILE, CloseFile> ownFile;
     if (!isStdin) {
         ownFile.reset(std::fopen(name.c_str(), "rb"));
         if (!ownFile)
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
     }
     std::FILE *file = isStdin ? stdin : ownFile.get();
 
@@ -185,11 +179,11 @@ std::string readInput(const std::string &name, InputBytes &bytes)
             bytes.reserve(static_cast<std::size_t>(size) + 1); // + 1 to see the end at once
         }
         if (!bytes.readRest(file, limit))
-            return std::strerror(errno);
+            return InputReading::failed(std::strerror(errno));
     } catch (const std::bad_alloc &) {
         throw EOutOfMemory();
     }
-    return {};
+    return InputReading::done();
 }
 
 } // namespace cellwright::app

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace cellwright::app {
 
@@ -34,12 +36,30 @@ private:
     std::size_t m_capacity = 0;
 };
 
+// How reading one input went: its bytes are all there, or the reason why
+// they cannot be read, as the system words it ("No such file or directory",
+// "Is a directory").
+class InputReading
+{
+public:
+    static InputReading done() { return InputReading(); }
+    static InputReading failed(std::string reason) { return InputReading(std::move(reason)); }
+
+    bool succeeded() const noexcept { return !m_failure; }
+    // Only for a reading that did not succeed.
+    const std::string &failure() const { return *m_failure; }
+
+private:
+    InputReading() = default;
+    explicit InputReading(std::string reason) : m_failure(std::move(reason)) {}
+
+    std::optional<std::string> m_failure;
+};
+
 // Reads the whole of a file, or of standard input for "-", into bytes.
-// Returns an empty text when it did, otherwise why the input cannot be read,
-// as the system words it ("No such file or directory", "Is a directory").
 // Only regular files, pipes and character devices are read by name.
 // Throws EOutOfMemory for an input too large to hold: more than the memory
 // the machine has, or than can be allocated.
-std::string readInput(const std::string &name, InputBytes &bytes);
+[[nodiscard]] InputReading readInput(const std::string &name, InputBytes &bytes);
 
 } // namespace cellwright::app

@@ -9,7 +9,7 @@
 
 #include "app/pagetext.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 
 #include <array>
 #include <cstdint>

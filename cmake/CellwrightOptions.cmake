@@ -15,3 +15,9 @@ target_compile_definitions(cellwright_options INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CONTEXTLESS_CONNECT
     QT_USE_QSTRINGBUILDER)
+
+# <windows.h> without the parts the program never uses, and without its min
+# and max macros, which break std::min, std::max and numeric_limits.
+if(WIN32)
+    target_compile_definitions(cellwright_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()

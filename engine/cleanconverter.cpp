@@ -2,7 +2,7 @@
 
 #include "cellquoting.h"
 #include "celltext.h"
-#include "errors.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <iterator>

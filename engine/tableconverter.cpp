@@ -2,7 +2,7 @@
 
 #include "cellquoting.h"
 #include "cleanconverter.h"
-#include "errors.h"
+#include "core/errors.h"
 #include "linebuffer.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // error, and what the declaration search finds is an encoding the table
 // names.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/pagedecoding.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // same with them. The first byte picks the flavours; the rest is the HTML,
 // and after a zero byte, the plain text.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 #include "services/pagetransfer.h"
 

@@ -1,6 +1,6 @@
 #include "services/clipboardtext.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 
 #include <new>
 

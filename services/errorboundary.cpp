@@ -1,6 +1,6 @@
 #include "services/errorboundary.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/messageboxes.h"
 
 #include <QString>

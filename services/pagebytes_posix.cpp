@@ -1,7 +1,8 @@
 #include "services/pagebytes.h"
 
-#include "engine/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "core/errors.h"
+#include "core/filedescriptor.h"
+#include "fileoutput/wholefile.h"
 
 #include <QFile>
 
@@ -54,26 +55,6 @@ void requireRegularFile(mode_t mode, const QString &fileName)
                                                               : NotAFile::Other);
 }
 
-// Owns one open file descriptor.
-class ReadDescriptor final
-{
-public:
-    explicit ReadDescriptor(int fd) : m_fd(fd) {}
-    ~ReadDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadDescriptor(const ReadDescriptor &) = delete;
-    ReadDescriptor &operator=(const ReadDescriptor &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 // Every byte up to the end of the file; the size is only a hint, since the
 // file may grow or shrink while it is read.
 QByteArray readToEnd(int fd, off_t sizeHint)
@@ -113,7 +94,7 @@ QByteArray readPageBytes(const QString &fileName)
 
     // Without blocking, in case a pipe took the file's place in between;
     // on a regular file the flag changes nothing.
-    const ReadDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.isOpen())
         failToOpen(errno, path);
     if (::fstat(file.get(), &status) != 0)

@@ -1,11 +1,11 @@
 #include "services/pagebytes.h"
 
-#include "engine/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "core/errors.h"
+#include "fileoutput/wholefile.h"
 
 #include <system_error>
 
-#include "services/fileoutput/windowshandle.h"
+#include "fileoutput/windowshandle.h"
 
 namespace cellwright::services {
 

@@ -1,6 +1,7 @@
 #include "services/pagedecoding.h"
 
-#include "engine/errors.h"
+#include "core/ascii.h"
+#include "core/errors.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -39,27 +40,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool startsWithNoCase(QByteArrayView text, qsizetype at, QByteArrayView word)
-{
-    if (text.size() - at < word.size())
-        return false;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        if (asciiLower(text[at + i]) != word[i])
-            return false;
-    }
-    return true;
-}
-
 qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
 {
     while (pos < text.size() && isBlank(text[pos]))
@@ -70,6 +50,11 @@ qsizetype skipBlanks(QByteArrayView text, qsizetype pos)
 std::string_view view(QByteArrayView bytes)
 {
     return {bytes.data(), std::size_t(bytes.size())};
+}
+
+bool startsWithNoCase(QByteArrayView text, qsizetype at, std::string_view word)
+{
+    return ascii::startsWithNoCase(view(text.sliced(at)), word);
 }
 
 // The encoding a label names, blanks around it and case aside; nothing for
@@ -84,7 +69,7 @@ const EncodingLabel *encodingForLabel(QByteArrayView label)
         --end;
     QByteArray lower;
     for (qsizetype i = start; i < end; ++i)
-        lower += asciiLower(label[i]);
+        lower += ascii::toLower(label[i]);
     for (const EncodingLabel &entry : kEncodingLabels) {
         if (entry.label == view(lower))
             return &entry;
@@ -148,7 +133,7 @@ Step readAttribute(QByteArrayView text, qsizetype &pos, Attribute &attribute)
             break;
         if (c == '/' || c == '>')
             return Step::Found;
-        attribute.name += asciiLower(c);
+        attribute.name += ascii::toLower(c);
     }
     pos = skipBlanks(text, pos);
     if (pos >= size)
@@ -161,7 +146,7 @@ Step readAttribute(QByteArrayView text, qsizetype &pos, Attribute &attribute)
     const char first = text[pos];
     if (first == '"' || first == '\'') {
         for (++pos; pos < size && text[pos] != first; ++pos)
-            attribute.value += asciiLower(text[pos]);
+            attribute.value += ascii::toLower(text[pos]);
         if (pos >= size)
             return Step::RanOut;
         ++pos;
@@ -170,7 +155,7 @@ Step readAttribute(QByteArrayView text, qsizetype &pos, Attribute &attribute)
     if (first == '>')
         return Step::Found;
     for (; pos < size && !isBlank(text[pos]) && text[pos] != '>'; ++pos)
-        attribute.value += asciiLower(text[pos]);
+        attribute.value += ascii::toLower(text[pos]);
     return pos < size ? Step::Found : Step::RanOut;
 }
 
@@ -312,7 +297,7 @@ const EncodingLabel *findDeclaration(QByteArrayView text)
             continue;
         }
         const qsizetype nameAt = pos + 1 < size && text[pos + 1] == '/' ? pos + 2 : pos + 1;
-        if (nameAt < size && isAsciiLetter(text[nameAt])) {
+        if (nameAt < size && ascii::isLetter(text[nameAt])) {
             while (pos < size && !isBlank(text[pos]) && text[pos] != '>')
                 ++pos;
             Attribute attribute;

@@ -1,6 +1,6 @@
 #include "services/pagefile.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/pagebytes.h"
 #include "services/pagedecoding.h"
 

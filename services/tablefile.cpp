@@ -1,7 +1,7 @@
 #include "services/tablefile.h"
 
-#include "engine/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "core/errors.h"
+#include "fileoutput/wholefile.h"
 
 #include <QByteArray>
 #include <QFile>

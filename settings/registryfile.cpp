@@ -2,6 +2,8 @@
 
 #include "settings/utf16text.h"
 
+#include "core/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -40,21 +42,6 @@ std::string_view trimRight(std::string_view s)
 std::string_view trim(std::string_view s)
 {
     return trimLeft(trimRight(s));
-}
-
-char foldCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return foldCase(x) == foldCase(y); });
-}
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix)
-{
-    return s.size() >= prefix.size() && equalNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 int hexDigitValue(char c)
@@ -305,19 +292,19 @@ Parsed<RegistryValue> readData(std::string_view data, LineReader &reader, bool t
         text->push_back('\0');
         return {RegistryValue{kRegSz, std::move(*text)}};
     }
-    if (startsWithNoCase(data, "dword:")) {
+    if (ascii::startsWithNoCase(data, "dword:")) {
         const auto number = parseHexNumber(trimRight(data.substr(6)));
         if (!number)
             return bad();
         return {RegistryValue{kRegDword, littleEndian(*number)}};
     }
-    if (startsWithNoCase(data, "hex:")) {
+    if (ascii::startsWithNoCase(data, "hex:")) {
         Parsed<std::string> bytes = readHexList(data.substr(4), reader);
         if (!bytes.result)
             return Parsed<RegistryValue>::bad(bytes.badLine);
         return {RegistryValue{kRegBinary, std::move(*bytes.result)}};
     }
-    if (startsWithNoCase(data, "hex(")) {
+    if (ascii::startsWithNoCase(data, "hex(")) {
         const std::size_t close = data.find("):");
         const auto type = close == std::string_view::npos
                               ? std::nullopt
@@ -385,6 +372,77 @@ Parsed<ValueLines> readValue(LineReader &reader, std::string_view line, bool tex
     if (!data.result)
         return Parsed<ValueLines>::bad(data.badLine);
     return {ValueLines{std::move(*name), std::move(*data.result)}};
+}
+
+// The first line of a file: its header, if it has one, and what it tells
+// of the lines after it.
+struct HeaderLine
+{
+    enum class Kind
+    {
+        Regedit4,
+        Version5,
+        Missing // the line is the file's first key, value or comment
+    };
+    Kind kind = Kind::Missing;
+    // Kept in the first line, to be written back with it.
+    std::string_view byteOrderMark;
+    // The line end the file uses; empty when the file is one line.
+    std::string_view lineBreak;
+};
+
+// Reads the first line, which the reader is on.
+HeaderLine readHeaderLine(const LineReader &reader)
+{
+    HeaderLine header;
+    if (reader.raw().starts_with(kByteOrderMark))
+        header.byteOrderMark = kByteOrderMark;
+    header.lineBreak = reader.raw().substr(reader.content().size());
+    const std::string_view text = trimRight(reader.content().substr(header.byteOrderMark.size()));
+    if (text == kHeader)
+        header.kind = HeaderLine::Kind::Regedit4;
+    else if (text == kVersion5Header)
+        header.kind = HeaderLine::Kind::Version5;
+    return header;
+}
+
+// What a line after the header is: a key, the first line of a value (which
+// reads the lines the value goes on over), anything else that is kept (a
+// blank line, a comment), or the number of the line that is not understood.
+struct LineReading
+{
+    enum class Kind
+    {
+        Other,
+        Key,
+        Value,
+        NotUnderstood
+    };
+    Kind kind = Kind::Other;
+    int badLine = 0; // for NotUnderstood
+};
+
+// `inKey`: whether the last key line was understood, so that a value has
+// a key to go to; updated by a key line.
+LineReading readLine(LineReader &reader, std::string_view line, bool &inKey, bool textInUtf16)
+{
+    using Kind = LineReading::Kind;
+    const LineReading notUnderstood{Kind::NotUnderstood, reader.number()};
+    if (line.empty() || line.starts_with(';'))
+        return {Kind::Other};
+    if (line.starts_with('[')) {
+        inKey = readKeyLine(line).has_value();
+        return inKey ? LineReading{Kind::Key} : notUnderstood;
+    }
+    if (!line.starts_with('"') && !line.starts_with('@'))
+        return notUnderstood;
+    if (!inKey)
+        return notUnderstood;
+    // Checked here, read again when asked for.
+    const Parsed<ValueLines> value = readValue(reader, line, textInUtf16);
+    if (!value.result)
+        return {Kind::NotUnderstood, value.badLine};
+    return {Kind::Value};
 }
 
 std::string formatHexList(std::string line, std::string_view bytes, std::string_view lineBreak)
@@ -472,66 +530,43 @@ RegistryFile::Reading RegistryFile::read(std::string_view bytes)
 
     LineReader reader(text);
     reader.next();
-    const std::string_view byteOrderMark =
-        reader.raw().starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
-    const std::string_view header = reader.content().substr(byteOrderMark.size());
-    const std::string_view firstLineBreak = reader.raw().substr(reader.content().size());
-    if (!firstLineBreak.empty())
-        file.m_lineBreak = firstLineBreak;
-    const bool headerRead = trimRight(header) == kHeader || trimRight(header) == kVersion5Header;
-    if (headerRead) {
-        if (trimRight(header) == kVersion5Header)
-            file.m_format = Format::Version5;
-        file.appendSegment(Segment::Kind::Other, reader.raw());
-    } else {
+    const HeaderLine header = readHeaderLine(reader);
+    if (!header.lineBreak.empty())
+        file.m_lineBreak = header.lineBreak;
+    if (header.kind == HeaderLine::Kind::Missing) {
         // A header of the file's own kind: version 5.00 is the one in UTF-16.
         badLine(reader.number());
         if (file.m_encoding == Encoding::Utf16Le)
             file.m_format = Format::Version5;
         const std::string_view newHeader =
             file.m_format == Format::Version5 ? kVersion5Header : kHeader;
-        file.appendSegment(Segment::Kind::Other,
-                           std::string(byteOrderMark) + std::string(newHeader) + file.m_lineBreak);
+        file.appendSegment(Segment::Kind::Other, std::string(header.byteOrderMark) +
+                                                     std::string(newHeader) + file.m_lineBreak);
+    } else {
+        if (header.kind == HeaderLine::Kind::Version5)
+            file.m_format = Format::Version5;
+        file.appendSegment(Segment::Kind::Other, reader.raw());
     }
     const bool textInUtf16 = file.m_format == Format::Version5;
 
     // Without a header the first line may still be a key or a comment.
-    bool lineRead = !headerRead;
+    bool lineRead = header.kind == HeaderLine::Kind::Missing;
     bool inKey = false;
     while (lineRead || reader.next()) {
         // The first line's byte order mark went to the new header.
-        const std::size_t skipped = lineRead ? byteOrderMark.size() : 0;
+        const std::size_t skipped = lineRead ? header.byteOrderMark.size() : 0;
         lineRead = false;
         const std::size_t start = reader.start() + skipped;
         const std::string_view line = trimLeft(reader.content().substr(skipped));
-        Segment::Kind kind = Segment::Kind::Other;
-        int lineNotUnderstood = 0;
-        if (line.empty() || line.starts_with(';')) {
-            kind = Segment::Kind::Other;
-        } else if (line.starts_with('[')) {
-            // Until a key is understood, no value has a key to go to.
-            inKey = readKeyLine(line).has_value();
-            kind = Segment::Kind::Key;
-            if (!inKey)
-                lineNotUnderstood = reader.number();
-        } else if (line.starts_with('"') || line.starts_with('@')) {
-            kind = Segment::Kind::Value;
-            if (!inKey) {
-                lineNotUnderstood = reader.number();
-            } else {
-                // Checked here, read again when asked for.
-                const Parsed<ValueLines> value = readValue(reader, line, textInUtf16);
-                if (!value.result)
-                    lineNotUnderstood = value.badLine;
-            }
-        } else {
-            lineNotUnderstood = reader.number();
-        }
-        if (lineNotUnderstood != 0) {
+        const LineReading kept = readLine(reader, line, inKey, textInUtf16);
+        if (kept.kind == LineReading::Kind::NotUnderstood) {
             // Left out, with the lines a value went on over.
-            badLine(lineNotUnderstood);
+            badLine(kept.badLine);
             continue;
         }
+        const Segment::Kind kind = kept.kind == LineReading::Kind::Key     ? Segment::Kind::Key
+                                   : kept.kind == LineReading::Kind::Value ? Segment::Kind::Value
+                                                                           : Segment::Kind::Other;
         file.appendSegment(kind, text.substr(start, reader.position() - start));
     }
     // UTF-16 comes in pairs of bytes; an odd one at the end belongs to no
@@ -652,11 +687,11 @@ std::optional<std::size_t> RegistryFile::findValue(std::string_view keyPath,
         const Segment &segment = m_segments[i];
         if (segment.kind == Segment::Kind::Key) {
             const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(segment))));
-            inKey = path && equalNoCase(*path, keyPath);
+            inKey = path && ascii::equalNoCase(*path, keyPath);
         } else if (segment.kind == Segment::Kind::Value && inKey) {
             const std::string_view text = trimLeft(textOf(segment));
             const auto valueName = readValueName(text.substr(0, text.find_first_of("\r\n")));
-            if (valueName && equalNoCase(valueName->name, name))
+            if (valueName && ascii::equalNoCase(valueName->name, name))
                 found = i;
         }
     }
@@ -669,7 +704,7 @@ std::optional<std::size_t> RegistryFile::findKey(std::string_view keyPath) const
         if (m_segments[i].kind != Segment::Kind::Key)
             continue;
         const auto path = readKeyLine(trimLeft(withoutLineBreak(textOf(m_segments[i]))));
-        if (path && equalNoCase(*path, keyPath))
+        if (path && ascii::equalNoCase(*path, keyPath))
             return i;
     }
     return std::nullopt;

@@ -1,7 +1,7 @@
 #include "settings/registryfilestore.h"
 
-#include "engine/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "core/errors.h"
+#include "fileoutput/wholefile.h"
 #include "settings/registryfile.h"
 
 #include <array>

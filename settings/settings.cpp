@@ -1,6 +1,6 @@
 #include "settings/settings.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/registrystore.h"
 
 #include <algorithm>

@@ -1,13 +1,7 @@
 #include "settings/windowsregistrystore.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdint>

@@ -42,9 +42,6 @@ public:
     // Saves the settings (FormDestroy) once the window has disappeared.
     ~TmainForm() override;
 
-    // The boundary that every handler of every window runs through.
-    services::ErrorBoundary &errorBoundary() noexcept { return m_boundary; }
-
     settings::Settings &settings() noexcept { return m_settings; }
     const settings::Settings &settings() const noexcept { return m_settings; }
 

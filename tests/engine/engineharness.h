@@ -3,7 +3,7 @@
 // Runs the real engine and collects what it hands out, in the same shape as
 // the literal converter's result so the two can be compared.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 #include "literalconverter.h"
 

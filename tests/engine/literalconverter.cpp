@@ -1,6 +1,6 @@
 #include "literalconverter.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 
 #include <algorithm>

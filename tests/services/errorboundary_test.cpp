@@ -1,6 +1,6 @@
 // The one boundary around every handler, and the error box's full stop.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/errorboundary.h"
 #include "tests/support/fakeservices.h"
 

@@ -6,7 +6,7 @@
 // and /proc are Linux's; on Windows the folder, the missing files and a file
 // that another program holds open without sharing stand for them.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/errorboundary.h"
 #include "services/pagedecoding.h"
 #include "services/pagefile.h"
@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,13 +25,14 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #else
+#include "tests/support/asnobody.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace cellwright::testing;
 #endif
 
 using cellwright::EInOutError;
@@ -395,24 +395,19 @@ void PageFileTest::accessDenied()
 #else
 void PageFileTest::accessDenied()
 {
-    if (::geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
-    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    QVERIFY(openToEveryone(dir.path()));
     const QString page = dir.filePath(u"private.html"_qs);
     writeBytes(page, "<p>");
     QVERIFY(QFile::setPermissions(page, QFile::ReadOwner | QFile::WriteOwner));
 
-    QProcess helper;
-    helper.start(u"setpriv"_qs, {u"--reuid=65534"_qs, u"--regid=65534"_qs, u"--clear-groups"_qs,
-                                 QCoreApplication::applicationFilePath(),
-                                 QString::fromLatin1(kHelperSwitch), page});
-    QVERIFY(helper.waitForFinished(60'000));
-    const QByteArray out = helper.readAllStandardOutput().trimmed();
-    if (out.isEmpty())
-        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
-                         QString::fromLocal8Bit(helper.readAllStandardError())));
-    QCOMPARE(out, QByteArray("error: 5 File access denied"));
+    const ProgramRun helper = runHelperAsNobody({QString::fromLatin1(kHelperSwitch), page});
+    QVERIFY(helper.started);
+    if (helper.out.isEmpty())
+        QSKIP(qPrintable(cannotRunAsNobody(helper)));
+    QCOMPARE(helper.out, QByteArray("error: 5 File access denied"));
 }
 #endif
 

@@ -2,6 +2,7 @@
 // it runs modally.
 
 #include "services/qtopendialog.h"
+#include "tests/support/filedialogdriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,44 +22,9 @@
 #endif
 
 using cellwright::services::QtOpenDialog;
+using namespace cellwright::testing;
 
 namespace {
-
-QLineEdit *nameEdit(QFileDialog &dialog)
-{
-    return dialog.findChild<QLineEdit *>(u"fileNameEdit"_qs);
-}
-
-QComboBox *filterBox(QFileDialog &dialog)
-{
-    return dialog.findChild<QComboBox *>(u"fileTypeCombo"_qs);
-}
-
-// Asks for a page and works the dialog once it is open; a dialog that the
-// actions leave open is cancelled.
-std::optional<QString> askWith(QtOpenDialog &openDialog,
-                               const std::function<void(QFileDialog &)> &actions)
-{
-    QObject context;
-    QTimer::singleShot(0, &context, [actions] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        actions(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    return openDialog.askFileName();
-}
-
-// Puts the name in at once: typed key by key, the name of an existing file
-// opens the completion list, which would take the Return.
-void enterNameAndOpen(QFileDialog &dialog, const QString &fileName)
-{
-    QLineEdit *edit = nameEdit(dialog);
-    edit->setText(fileName);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
 
 void writeText(const QString &fileName, const QByteArray &text)
 {
@@ -112,7 +78,7 @@ void QtOpenDialogTest::firstUse()
         filter = filterBox(dialog)->currentText();
         mode = dialog.fileMode();
         acceptMode = dialog.acceptMode();
-        enterNameAndOpen(dialog, m_folder->filePath(u"pages/table.htm"_qs));
+        enterNameAndAccept(dialog, m_folder->filePath(u"pages/table.htm"_qs));
     });
 
     QCOMPARE(title, u"Open HTML Page"_qs);
@@ -128,13 +94,13 @@ void QtOpenDialogTest::secondOpensInFolderOfFirst()
 {
     QtOpenDialog openDialog;
     askWith(openDialog, [&](QFileDialog &dialog) {
-        enterNameAndOpen(dialog, m_folder->filePath(u"pages/table.htm"_qs));
+        enterNameAndAccept(dialog, m_folder->filePath(u"pages/table.htm"_qs));
     });
 
     QString folder;
     const auto chosen = askWith(openDialog, [&](QFileDialog &dialog) {
         folder = dialog.directory().absolutePath();
-        enterNameAndOpen(dialog, u"table.htm"_qs); // a bare name is taken in that folder
+        enterNameAndAccept(dialog, u"table.htm"_qs); // a bare name is taken in that folder
     });
 
     QCOMPARE(folder, m_folder->filePath(u"pages"_qs));

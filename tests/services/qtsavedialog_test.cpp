@@ -2,6 +2,7 @@
 // it runs modally.
 
 #include "services/qtsavedialog.h"
+#include "tests/support/filedialogdriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,53 +16,7 @@
 #include <functional>
 
 using cellwright::services::QtSaveDialog;
-
-namespace {
-
-QFileDialog *openDialog()
-{
-    return qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-}
-
-QLineEdit *nameEdit(QFileDialog &dialog)
-{
-    return dialog.findChild<QLineEdit *>(u"fileNameEdit"_qs);
-}
-
-QComboBox *filterBox(QFileDialog &dialog)
-{
-    return dialog.findChild<QComboBox *>(u"fileTypeCombo"_qs);
-}
-
-// Asks for a name and works the dialog once it is open; a dialog that the
-// actions leave open is cancelled.
-std::optional<QString> askWith(QtSaveDialog &saveDialog,
-                               const std::function<void(QFileDialog &)> &actions)
-{
-    QObject context;
-    QTimer::singleShot(0, &context, [actions] {
-        QFileDialog *dialog = openDialog();
-        if (!dialog)
-            return;
-        actions(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    return saveDialog.askFileName();
-}
-
-// Goes to the folder and types the name, as a user would pick a folder in
-// the dialog's list and then type.
-void typeNameAndSave(QFileDialog &dialog, const QString &folder, const QString &name)
-{
-    dialog.setDirectory(folder);
-    QLineEdit *edit = nameEdit(dialog);
-    edit->clear();
-    QTest::keyClicks(edit, name);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
-} // namespace
+using namespace cellwright::testing;
 
 class QtSaveDialogTest final : public QObject
 {
@@ -93,7 +48,7 @@ void QtSaveDialogTest::firstUse()
         filter = filterBox(dialog)->currentText();
         asksBeforeReplacing = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
         suffix = dialog.defaultSuffix();
-        typeNameAndSave(dialog, m_folder.path(), u"table"_qs);
+        typeNameAndAccept(dialog, m_folder.path(), u"table"_qs);
     });
 
     QCOMPARE(title, u"Save Table to File"_qs);
@@ -110,7 +65,7 @@ void QtSaveDialogTest::secondSaveOffersFirstName()
     QtSaveDialog saveDialog;
     askWith(saveDialog, [&](QFileDialog &dialog) {
         QTest::keyClick(filterBox(dialog), Qt::Key_Down); // All files
-        typeNameAndSave(dialog, m_folder.path(), u"first.csv"_qs);
+        typeNameAndAccept(dialog, m_folder.path(), u"first.csv"_qs);
     });
 
     QStringList offered;

@@ -5,8 +5,10 @@
 // helper ("--write FILE LINES LENGTH"), started through setpriv as nobody or
 // inside a private mount namespace with a tiny tmpfs.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "services/tablefile.h"
+#include "tests/support/asnobody.h"
+#include "tests/support/files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,11 +27,11 @@
 
 using cellwright::EInOutError;
 using cellwright::services::writeTableFile;
+using namespace cellwright::testing;
 
 namespace {
 
 constexpr const char *kHelperSwitch = "--write";
-constexpr uid_t kNobody = 65534;
 
 QStringList repeatedLines(int count, int length)
 {
@@ -97,76 +99,17 @@ mode_t modeOf(const QString &fileName)
     return status.st_mode & 07777;
 }
 
-// Runs a program and hands back what it printed, or why it could not run.
-struct Run
-{
-    bool started = false;
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    Run result;
-    result.started = process.waitForStarted() && process.waitForFinished(60'000);
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput().trimmed();
-    result.err = process.readAllStandardError().trimmed();
-    return result;
-}
-
+// The helper's arguments, without the executable.
 QStringList helperArguments(const QString &file, int lines, int length)
 {
-    return {QCoreApplication::applicationFilePath(), QString::fromLatin1(kHelperSwitch), file,
-            QString::number(lines), QString::number(length)};
-}
-
-// The helper run as nobody, with no supplementary groups.
-Run runAsNobody(const QString &file, int lines, int length)
-{
-    return run(QStringLiteral("setpriv"),
-               QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                           QStringLiteral("--clear-groups")} +
-                   helperArguments(file, lines, length));
-}
-
-// QTemporaryDir makes a folder only its owner may enter.
-void openToEveryone(const QString &folder)
-{
-    QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ExeOther |
-                                              QFile::ReadOther | QFile::ExeGroup |
-                                              QFile::ReadGroup));
+    return {QString::fromLatin1(kHelperSwitch), file, QString::number(lines),
+            QString::number(length)};
 }
 
 void chown(const QString &path, uid_t user)
 {
     QCOMPARE(::chown(QFile::encodeName(path).constData(), user, user), 0);
 }
-
-// Sets the immutable attribute for the life of the object.
-class Immutable final
-{
-public:
-    explicit Immutable(QString path) : m_path(std::move(path))
-    {
-        m_set = run(QStringLiteral("chattr"), {QStringLiteral("+i"), m_path}).exitCode == 0;
-    }
-    ~Immutable()
-    {
-        if (m_set)
-            run(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    Immutable(const Immutable &) = delete;
-    Immutable &operator=(const Immutable &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    QString m_path;
-    bool m_set = false;
-};
 
 } // namespace
 
@@ -307,18 +250,18 @@ void TableFileTest::refusesFileItMayNotWrite_data()
 void TableFileTest::refusesFileItMayNotWrite()
 {
     QFETCH(QString, how);
-    if (::geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("needs root to act as another user and to set the immutable attribute");
     QTemporaryDir dir;
-    openToEveryone(dir.path());
+    QVERIFY(openToEveryone(dir.path()));
     const QString folder = dir.filePath(u"folder"_qs);
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + u"/table.txt"_qs;
     writeBytes(target, "old");
 
-    Run result;
+    ProgramRun result;
     if (how == u"immutable") {
-        const Immutable immutable(target);
+        const Immutable immutable(QFile::encodeName(target).toStdString());
         if (!immutable.isSet())
             QSKIP("this file system does not take the immutable attribute");
         result.out = writeAndReport(target, 2, 4);
@@ -329,10 +272,9 @@ void TableFileTest::refusesFileItMayNotWrite()
             QVERIFY(QFile::setPermissions(target,
                                           QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
-        result = runAsNobody(target, 2, 4);
+        result = runHelperAsNobody(helperArguments(target, 2, 4));
         if (result.out.isEmpty())
-            QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
-                             QString::fromLocal8Bit(result.err)));
+            QSKIP(qPrintable(cannotRunAsNobody(result)));
     }
 
     QCOMPARE(result.out, QByteArray("5 File access denied"));
@@ -344,20 +286,19 @@ void TableFileTest::refusesFileItMayNotWrite()
 // that the user may write is then written in place.
 void TableFileTest::writesInPlaceWhenFolderIsClosed()
 {
-    if (::geteuid() != 0)
+    if (!runningAsRoot())
         QSKIP("needs root to act as another user");
     QTemporaryDir dir;
-    openToEveryone(dir.path());
+    QVERIFY(openToEveryone(dir.path()));
     const QString folder = dir.filePath(u"folder"_qs);
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + u"/table.txt"_qs;
     writeBytes(target, "old contents, longer than the new ones");
     chown(target, kNobody);
 
-    const Run result = runAsNobody(target, 2, 4);
+    const ProgramRun result = runHelperAsNobody(helperArguments(target, 2, 4));
     if (result.out.isEmpty())
-        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
-                         QString::fromLocal8Bit(result.err)));
+        QSKIP(qPrintable(cannotRunAsNobody(result)));
 
     QCOMPARE(result.out, QByteArray("ok"));
     QCOMPARE(readAll(target), QByteArray("xxxx\r\nxxxx\r\n"));
@@ -379,7 +320,7 @@ void TableFileTest::fullDiskKeepsOldFile()
 {
     QFETCH(bool, inPlace);
     QTemporaryDir dir;
-    openToEveryone(dir.path());
+    QVERIFY(openToEveryone(dir.path()));
     const QString disk = dir.filePath(u"disk"_qs);
     const QString report = dir.filePath(u"report"_qs);
     QVERIFY(QDir().mkpath(disk));
@@ -397,19 +338,19 @@ void TableFileTest::fullDiskKeepsOldFile()
         cat "$disk/table.txt" > "$report.file"
         ls -A "$disk" > "$report.entries"
     )"_qs;
-    const Run result =
-        run(QStringLiteral("unshare"),
-            QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
-                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        script, QStringLiteral("sh"), disk, report,
-                        inPlace ? QStringLiteral("nobody") : QStringLiteral("root")} +
-                helperArguments(disk + u"/table.txt"_qs, 2000, 1000));
+    const ProgramRun result =
+        runProgram(QStringLiteral("unshare"),
+                   QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                               QStringLiteral("private"), QStringLiteral("sh"),
+                               QStringLiteral("-c"), script, QStringLiteral("sh"), disk, report,
+                               inPlace ? QStringLiteral("nobody") : QStringLiteral("root")} +
+                       QStringList{QCoreApplication::applicationFilePath()} +
+                       helperArguments(disk + u"/table.txt"_qs, 2000, 1000));
     if (!result.started || result.exitCode == 99 || !QFile::exists(report + u".file"_qs))
         QSKIP(qPrintable(u"a private tmpfs cannot be mounted here: "_qs +
                          QString::fromLocal8Bit(result.err)));
     if (result.out.isEmpty())
-        QSKIP(qPrintable(u"the helper cannot be run as nobody here: "_qs +
-                         QString::fromLocal8Bit(result.err)));
+        QSKIP(qPrintable(cannotRunAsNobody(result)));
 
     QCOMPARE(result.out, QByteArray("112 I/O error 112"));
     QCOMPARE(readAll(report + u".file"_qs), QByteArray("old contents"));

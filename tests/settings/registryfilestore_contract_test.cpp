@@ -4,8 +4,8 @@
 
 #include "settings/registryfile.h"
 #include "settings/registryfilestore.h"
-#include "tests/settings/filetesthelpers.h"
 #include "tests/settings/storecontract.h"
+#include "tests/support/files.h"
 
 #include <optional>
 

@@ -2,12 +2,12 @@
 // a damaged file, a failed write and a file that may not be written, and
 // where it lives.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/registryfile.h"
 #include "settings/registryfilestore.h"
 #include "settings/settings.h"
 #include "settings/utf16text.h"
-#include "tests/settings/filetesthelpers.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 

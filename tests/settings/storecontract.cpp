@@ -4,7 +4,7 @@
 
 #include "tests/settings/storecontract.h"
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/settings.h"
 
 #include <iomanip>

@@ -4,17 +4,11 @@
 // HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER alike, so that cases can run at
 // the same time and the program's own keys are never touched.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/settings.h"
 #include "settings/windowsregistrystore.h"
 #include "tests/settings/storecontract.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <sddl.h>

@@ -3,6 +3,8 @@
 // Works the settings dialog as a user does, for the tests of the dialog and
 // of the main window's Settings command.
 
+#include "tests/support/controls.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,15 +14,6 @@
 #include <QWidget>
 
 namespace cellwright::testing {
-
-// The named child control; a missing one ends the test run at once.
-template <typename Widget> Widget *control(const QWidget &window, const QString &name)
-{
-    auto *widget = window.findChild<Widget *>(name);
-    if (!widget)
-        qFatal("no control %s", qPrintable(name));
-    return widget;
-}
 
 // The names of the checked radio buttons, joined by commas.
 inline QString checkedRadio(const QWidget &dialog)

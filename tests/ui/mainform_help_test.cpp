@@ -2,8 +2,7 @@
 // about box, each chosen through its menu item.
 
 #include "services/helpwindowviewer.h"
-#include "settings/registryfilestore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "ui/aboutform.h"
 #include "ui/mainform.h"
 #include "ui/productinfo.h"
@@ -12,7 +11,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace cellwright;
@@ -32,16 +30,9 @@ private slots:
     void aboutBoxIsShownModallyAndDestroyedEachTime();
 
 private:
-    void openWindow(services::Services services);
-    QAction *item(const char *name) const
-    {
-        return m_window->findChild<QAction *>(QLatin1String(name));
-    }
+    QAction *item(const char *name) const { return m_main->control<QAction>(name); }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<settings::RegistryFileStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<>> m_main;
 };
 
 void MainFormHelpTest::initTestCase()
@@ -52,27 +43,13 @@ void MainFormHelpTest::initTestCase()
 
 void MainFormHelpTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        std::filesystem::path(m_folder->filePath(QStringLiteral("Cellwright.reg")).toStdString()));
-    m_services = std::make_unique<testing::FakeServices>();
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
 }
 
 void MainFormHelpTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
-}
-
-void MainFormHelpTest::openWindow(services::Services services)
-{
-    m_window = std::make_unique<ui::TmainForm>(*m_store, services);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.reset();
 }
 
 void MainFormHelpTest::webItemsOpenTheirPages_data()
@@ -89,38 +66,40 @@ void MainFormHelpTest::webItemsOpenTheirPages()
 {
     QFETCH(QString, itemName);
     QFETCH(QString, address);
-    openWindow(m_services->bundle());
+    QVERIFY(m_main->open());
     item(qPrintable(itemName))->trigger();
-    QCOMPARE(m_services->shell.opened, QStringList{address});
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QCOMPARE(m_main->services.shell.opened, QStringList{address});
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 }
 
 void MainFormHelpTest::helpShowsTheApplicationsHelpFile()
 {
-    openWindow(m_services->bundle());
+    QVERIFY(m_main->open());
     item("Help1")->trigger();
-    QCOMPARE(m_services->help.shown, QStringList{QStringLiteral("Cellwright.hlp")});
+    QCOMPARE(m_main->services.help.shown, QStringList{QStringLiteral("Cellwright.hlp")});
 }
 
 void MainFormHelpTest::missingHelpDocumentIsReportedByTheViewerAlone()
 {
     testing::FakeHelpNotice notice;
-    services::HelpWindowViewer viewer(m_services->shell, notice, m_folder->path());
-    openWindow({m_services->boxes, m_services->clipboard, m_services->saveDialog, m_services->shell,
-                viewer, m_services->openDialog});
+    services::HelpWindowViewer viewer(m_main->services.shell, notice, m_main->folder.path());
+    testing::FakeServices &fakes = m_main->services;
+    const services::Services withViewer{fakes.boxes, fakes.clipboard, fakes.saveDialog,
+                                        fakes.shell, viewer,          fakes.openDialog};
+    QVERIFY(m_main->open(withViewer));
 
     item("Help1")->trigger();
 
     QCOMPARE(notice.shown,
              QStringList{QStringLiteral("Cannot find the help file Cellwright.hlp.")});
-    QVERIFY(m_services->boxes.errors.isEmpty());
-    QVERIFY(m_services->boxes.messages.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.messages.isEmpty());
     QVERIFY(!viewer.window());
 }
 
 void MainFormHelpTest::aboutBoxIsShownModallyAndDestroyedEachTime()
 {
-    openWindow(m_services->bundle());
+    QVERIFY(m_main->open());
     for (int time = 1; time <= 2; ++time) {
         // Runs inside the box's own event loop, once the box is up: looks at
         // it, then closes it with Enter.
@@ -147,11 +126,11 @@ void MainFormHelpTest::aboutBoxIsShownModallyAndDestroyedEachTime()
 
         QVERIFY2(!title.isEmpty(), "no modal about box was up");
         QCOMPARE(title, QStringLiteral("Cellwright 1.0 (990622)"));
-        QCOMPARE(owner, m_window.get());
+        QCOMPARE(owner, m_main->window.get());
         QVERIFY(closedByEnter);
         QVERIFY2(seen.isNull(), "the box outlived its command");
     }
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 }
 
 QTEST_MAIN(MainFormHelpTest)

@@ -3,7 +3,7 @@
 // dialog answered by the fakes, the file written for real.
 
 #include "settings/registryfilestore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "tests/support/settingsdialogdriver.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
@@ -20,12 +20,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace cellwright;
 using cellwright::testing::checkedRadio;
@@ -76,54 +76,36 @@ private slots:
     void longLinesStayWhole();
 
 private:
-    void openWindow();
     void convert(const QString &html);
     // Chooses Options, Settings... and works the dialog once it is open;
     // a dialog that the actions leave open is closed with Cancel.
     void runSettings(const std::function<void(ui::TsettingsForm &)> &actions);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<settings::RegistryFileStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<>> m_main;
 };
 
 void MainFormOutputTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    m_services = std::make_unique<testing::FakeServices>();
-    openWindow();
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
+    QVERIFY(m_main->open());
 }
 
 void MainFormOutputTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
-}
-
-void MainFormOutputTest::openWindow()
-{
-    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.reset();
 }
 
 void MainFormOutputTest::convert(const QString &html)
 {
-    auto *input = control<ui::Memo>(*m_window, u"inputMemo"_qs);
+    auto *input = control<ui::Memo>(*m_main->window, u"inputMemo"_qs);
     input->setText(html);
-    QTest::mouseClick(control<QPushButton>(*m_window, u"goButton"_qs), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*m_main->window, u"goButton"_qs), Qt::LeftButton);
 }
 
 void MainFormOutputTest::runSettings(const std::function<void(ui::TsettingsForm &)> &actions)
 {
-    QTimer::singleShot(0, m_window.get(), [actions] {
+    QTimer::singleShot(0, m_main->window.get(), [actions] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *dialog = qobject_cast<ui::TsettingsForm *>(modal);
         if (dialog) {
@@ -134,7 +116,7 @@ void MainFormOutputTest::runSettings(const std::function<void(ui::TsettingsForm 
         if (modal && modal->isVisible())
             modal->close();
     });
-    control<QAction>(*m_window, u"Settings1"_qs)->trigger();
+    control<QAction>(*m_main->window, u"Settings1"_qs)->trigger();
 }
 
 void MainFormOutputTest::settingsCommand_data()
@@ -211,14 +193,14 @@ void MainFormOutputTest::settingsCommand()
     QFETCH(QString, radioNextTime);
     QFETCH(QString, boxNextTime);
 
-    m_window->settings() = settings::Settings{delimiter.toStdString(), false};
+    m_main->window->settings() = settings::Settings{delimiter.toStdString(), false};
     runSettings([&](ui::TsettingsForm &dialog) {
         testing::actOnSettingsDialog(dialog, {clickRadio, typeText, toggleCheckBox, finish});
     });
 
-    QCOMPARE(QByteArray::fromStdString(m_window->settings().delimiter), newDelimiter);
-    QCOMPARE(m_window->settings().disCopyConf, newDisCopyConf);
-    QCOMPARE(m_window->findChildren<ui::TsettingsForm *>().size(), 0); // destroyed
+    QCOMPARE(QByteArray::fromStdString(m_main->window->settings().delimiter), newDelimiter);
+    QCOMPARE(m_main->window->settings().disCopyConf, newDisCopyConf);
+    QCOMPARE(m_main->window->findChildren<ui::TsettingsForm *>().size(), 0); // destroyed
 
     // The next showing is filled anew from the settings.
     QString radio;
@@ -233,7 +215,7 @@ void MainFormOutputTest::settingsCommand()
     // The new delimiter applies from the next Convert on.
     convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
     const QString d = QString::fromUtf8(newDelimiter);
-    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(),
+    QCOMPARE(control<ui::Memo>(*m_main->window, u"outputMemo"_qs)->text(),
              u"a"_qs + d + u"b"_qs + d + u"\n"_qs);
 }
 
@@ -244,18 +226,15 @@ void MainFormOutputTest::delimiterOutlivesRestart()
         QTest::mouseClick(control<QRadioButton>(dialog, u"RadioTab"_qs), Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(dialog, u"okButton"_qs), Qt::LeftButton);
     });
-    m_window.reset(); // saves the settings
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    openWindow();
+    QVERIFY(m_main->restart()); // the window saves the settings as it closes
 
     QString radio;
     runSettings([&](ui::TsettingsForm &dialog) { radio = checkedRadio(dialog); });
     convert(u"<tr><td>a</td><td>b</td></tr>"_qs);
 
     QCOMPARE(radio, u"RadioTab"_qs);
-    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), u"a\tb\t\n"_qs);
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QCOMPARE(control<ui::Memo>(*m_main->window, u"outputMemo"_qs)->text(), u"a\tb\t\n"_qs);
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 // Both cell options checked in the dialog: Convert gives clean, quoted cells
@@ -276,22 +255,19 @@ void MainFormOutputTest::cellOptionsApplyToConvertAndOutliveRestart()
         });
     };
     setOptions(true);
-    QVERIFY(m_window->settings().cleanCells);
-    QVERIFY(m_window->settings().quoteCells);
+    QVERIFY(m_main->window->settings().cleanCells);
+    QVERIFY(m_main->window->settings().quoteCells);
     convert(page);
-    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), clean);
+    QCOMPARE(control<ui::Memo>(*m_main->window, u"outputMemo"_qs)->text(), clean);
 
-    m_window.reset(); // saves the settings
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    openWindow();
+    QVERIFY(m_main->restart()); // the window saves the settings as it closes
     convert(page);
-    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), clean);
+    QCOMPARE(control<ui::Memo>(*m_main->window, u"outputMemo"_qs)->text(), clean);
 
     setOptions(false);
     convert(page);
-    QCOMPARE(control<ui::Memo>(*m_window, u"outputMemo"_qs)->text(), exact);
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QCOMPARE(control<ui::Memo>(*m_main->window, u"outputMemo"_qs)->text(), exact);
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 void MainFormOutputTest::copyPlacesEveryLineWhole_data()
@@ -315,49 +291,49 @@ void MainFormOutputTest::copyPlacesEveryLineWhole()
     QFETCH(QString, html);
     QFETCH(QString, clipboard);
     convert(html);
-    m_services->clipboard.text = u"held before"_qs;
+    m_main->services.clipboard.text = u"held before"_qs;
 
-    QTest::mouseClick(control<QPushButton>(*m_window, u"copyButton"_qs), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*m_main->window, u"copyButton"_qs), Qt::LeftButton);
 
-    QCOMPARE(m_services->clipboard.setCount, 1);
-    QCOMPARE(m_services->clipboard.text, clipboard);
-    QCOMPARE(m_services->boxes.messages, QStringList{kConfirmation});
+    QCOMPARE(m_main->services.clipboard.setCount, 1);
+    QCOMPARE(m_main->services.clipboard.text, clipboard);
+    QCOMPARE(m_main->services.boxes.messages, QStringList{kConfirmation});
 }
 
 void MainFormOutputTest::copyConfirmsUnlessSwitchedOff()
 {
     convert(rows({u"a"_qs}));
     QString clipboardWhileConfirming;
-    m_services->boxes.onMessage = [&](const QString &) {
-        clipboardWhileConfirming = m_services->clipboard.text;
+    m_main->services.boxes.onMessage = [&](const QString &) {
+        clipboardWhileConfirming = m_main->services.clipboard.text;
     };
-    auto *copyButton = control<QPushButton>(*m_window, u"copyButton"_qs);
+    auto *copyButton = control<QPushButton>(*m_main->window, u"copyButton"_qs);
 
     QTest::mouseClick(copyButton, Qt::LeftButton);
-    m_window->settings().disCopyConf = true;
+    m_main->window->settings().disCopyConf = true;
     QTest::mouseClick(copyButton, Qt::LeftButton);
 
-    QCOMPARE(m_services->clipboard.setCount, 2);
-    QCOMPARE(m_services->boxes.messages, QStringList{kConfirmation}); // the first copy only
+    QCOMPARE(m_main->services.clipboard.setCount, 2);
+    QCOMPARE(m_main->services.boxes.messages, QStringList{kConfirmation}); // the first copy only
     QCOMPARE(clipboardWhileConfirming, u"a;\r\n"_qs); // the text is placed before it
 }
 
 void MainFormOutputTest::saveWritesEveryLine()
 {
-    const QString target = m_folder->filePath(u"table"_qs);
-    m_services->saveDialog.answer = target;
+    const QString target = m_main->filePath(u"table"_qs);
+    m_main->services.saveDialog.answer = target;
     convert(rows({u"a"_qs, QString(4999, u'x')}));
 
-    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+    control<QAction>(*m_main->window, u"SaveOutputItem"_qs)->trigger();
 
     QCOMPARE(readAll(target), "a;\r\n" + QByteArray(4999, 'x') + ";\r\n");
-    QCOMPARE(m_services->boxes.messages, QStringList{}); // a save is not confirmed
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QCOMPARE(m_main->services.boxes.messages, QStringList{}); // a save is not confirmed
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 void MainFormOutputTest::saveCancelledTouchesNothing()
 {
-    const QString folder = m_folder->filePath(u"out"_qs); // apart from the settings file
+    const QString folder = m_main->filePath(u"out"_qs); // apart from the settings file
     QVERIFY(QDir().mkpath(folder));
     const QString target = folder + u"/table.txt"_qs;
     QFile old(target);
@@ -366,23 +342,23 @@ void MainFormOutputTest::saveCancelledTouchesNothing()
     old.close();
     convert(rows({u"a"_qs}));
 
-    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger(); // the fake cancels
+    control<QAction>(*m_main->window, u"SaveOutputItem"_qs)->trigger(); // the fake cancels
 
-    QCOMPARE(m_services->saveDialog.askCount, 1);
+    QCOMPARE(m_main->services.saveDialog.askCount, 1);
     QCOMPARE(readAll(target), QByteArray("old"));
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{u"table.txt"_qs}));
-    QCOMPARE(m_services->boxes.messages, QStringList{});
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QCOMPARE(m_main->services.boxes.messages, QStringList{});
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 void MainFormOutputTest::saveErrorReachesErrorBox()
 {
-    m_services->saveDialog.answer = m_folder->filePath(u"missing/table.txt"_qs);
+    m_main->services.saveDialog.answer = m_main->filePath(u"missing/table.txt"_qs);
     convert(rows({u"a"_qs}));
 
-    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+    control<QAction>(*m_main->window, u"SaveOutputItem"_qs)->trigger();
 
-    QCOMPARE(m_services->boxes.errors, QStringList{u"Invalid filename"_qs});
+    QCOMPARE(m_main->services.boxes.errors, QStringList{u"Invalid filename"_qs});
 }
 
 void MainFormOutputTest::longLinesStayWhole_data()
@@ -406,7 +382,7 @@ void MainFormOutputTest::longLinesStayWhole()
     const QString before = u"<table><tr><td>"_qs;
     const QString after = u"</td><td>end</td></tr></table>"_qs;
 
-    auto *input = control<ui::Memo>(*m_window, u"inputMemo"_qs);
+    auto *input = control<ui::Memo>(*m_main->window, u"inputMemo"_qs);
     QGuiApplication::clipboard()->setText(before + cell + after);
     input->setFocus();
     QTest::keySequence(input, QKeySequence::Paste);
@@ -420,21 +396,21 @@ void MainFormOutputTest::longLinesStayWhole()
     QTest::keySequence(input, QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), page);
 
-    QTest::mouseClick(control<QPushButton>(*m_window, u"goButton"_qs), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*m_main->window, u"goButton"_qs), Qt::LeftButton);
     QString cleaned = cell;
     cleaned.remove(QRegularExpression(u"<[^>]*>"_qs));
     if (cleaned.contains(u'<'))
         cleaned.truncate(cleaned.indexOf(u'<')); // a cut tag runs to the cell's end
     const QString line = cleaned + u";end;"_qs;
-    auto *output = control<ui::Memo>(*m_window, u"outputMemo"_qs);
+    auto *output = control<ui::Memo>(*m_main->window, u"outputMemo"_qs);
     QCOMPARE(output->text(), line + u"\n"_qs);
 
-    QTest::mouseClick(control<QPushButton>(*m_window, u"copyButton"_qs), Qt::LeftButton);
-    QCOMPARE(m_services->clipboard.text, line + u"\r\n"_qs);
+    QTest::mouseClick(control<QPushButton>(*m_main->window, u"copyButton"_qs), Qt::LeftButton);
+    QCOMPARE(m_main->services.clipboard.text, line + u"\r\n"_qs);
 
-    const QString target = m_folder->filePath(u"table.txt"_qs);
-    m_services->saveDialog.answer = target;
-    control<QAction>(*m_window, u"SaveOutputItem"_qs)->trigger();
+    const QString target = m_main->filePath(u"table.txt"_qs);
+    m_main->services.saveDialog.answer = target;
+    control<QAction>(*m_main->window, u"SaveOutputItem"_qs)->trigger();
     QCOMPARE(readAll(target), (line + u"\r\n"_qs).toUtf8());
 
     // Ctrl+C of a selection in the output area: from the second character
@@ -458,27 +434,27 @@ void MainFormOutputTest::otherWindowKeepsTheChange_data()
 void MainFormOutputTest::otherWindowKeepsTheChange()
 {
     QFETCH(bool, changedEndsFirst);
-    settings::RegistryFileStore otherStore(m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    auto other = std::make_unique<ui::TmainForm>(otherStore, m_services->bundle());
+    settings::RegistryFileStore otherStore(m_main->settingsFile());
+    auto other = std::make_unique<ui::TmainForm>(otherStore, m_main->services.bundle());
     other->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main->window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main->window.get()));
 
     runSettings([](ui::TsettingsForm &dialog) {
         testing::actOnSettingsDialog(dialog, {u"RadioPipe"_qs, QString(), false, u"ok"_qs});
     });
-    QCOMPARE(m_window->settings().delimiter, std::string("|"));
+    QCOMPARE(m_main->window->settings().delimiter, std::string("|"));
     QCOMPARE(other->settings().delimiter, std::string(";"));
 
     if (changedEndsFirst) {
-        m_window.reset();
+        m_main->close();
         other.reset();
     } else {
         other.reset();
-        m_window.reset();
+        m_main->close();
     }
-    QVERIFY(m_services->boxes.errors.isEmpty());
-    const QByteArray saved = readAll(m_folder->filePath(u"Cellwright.reg"_qs));
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
+    const QByteArray saved = readAll(m_main->filePath(u"Cellwright.reg"_qs));
     QVERIFY2(saved.contains("\"Delimiter\"=\"|\""), saved.constData());
     QVERIFY2(saved.contains("\"DisCopyConf\"=dword:00000000"), saved.constData());
 }

@@ -3,8 +3,7 @@
 // files, HTML and text dropped on the window through Qt's drag-and-drop
 // events, on the offscreen platform.
 
-#include "settings/registryfilestore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
 
@@ -18,11 +17,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 using namespace cellwright;
 
@@ -96,54 +95,33 @@ private slots:
 private:
     ui::Memo *inputMemo() const { return area("inputMemo"); }
     ui::Memo *outputMemo() const { return area("outputMemo"); }
-    ui::Memo *area(const char *name) const
-    {
-        return m_window->findChild<ui::Memo *>(QLatin1String(name));
-    }
-    QPushButton *button(const char *name) const
-    {
-        return m_window->findChild<QPushButton *>(QLatin1String(name));
-    }
-    QAction *item(const char *name) const
-    {
-        return m_window->findChild<QAction *>(QLatin1String(name));
-    }
-    QString page(const QString &name) const { return m_folder->filePath(name); }
+    ui::Memo *area(const char *name) const { return m_main->control<ui::Memo>(name); }
+    QPushButton *button(const char *name) const { return m_main->control<QPushButton>(name); }
+    QAction *item(const char *name) const { return m_main->control<QAction>(name); }
+    QString page(const QString &name) const { return m_main->filePath(name); }
     QWidget *dropTarget(const QString &name) const
     {
         return name == u"input"    ? inputMemo()->viewport()
                : name == u"output" ? outputMemo()->viewport()
-                                   : m_window->centralWidget();
+                                   : m_main->window->centralWidget();
     }
     // Types the text and converts it, so that the output area holds lines.
     void typeAndConvert(const QString &html);
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<settings::RegistryFileStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<>> m_main;
 };
 
 void MainFormPageInTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    m_services = std::make_unique<testing::FakeServices>();
-    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
+    QVERIFY(m_main->open());
     writeBytes(page(u"table.html"_qs), kTable.toUtf8());
 }
 
 void MainFormPageInTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
+    m_main.reset();
 }
 
 void MainFormPageInTest::typeAndConvert(const QString &html)
@@ -154,7 +132,8 @@ void MainFormPageInTest::typeAndConvert(const QString &html)
 
 void MainFormPageInTest::openPageIsTheFirstFileItem()
 {
-    const QList<QAction *> fileItems = m_window->findChild<QMenu *>(u"FileItem"_qs)->actions();
+    const QList<QAction *> fileItems =
+        m_main->window->findChild<QMenu *>(u"FileItem"_qs)->actions();
     QCOMPARE(fileItems.value(0), item("OpenPageItem"));
     QCOMPARE(fileItems.value(1), item("SaveOutputItem"));
     QCOMPARE(item("OpenPageItem")->text(), u"&Open Page..."_qs);
@@ -166,7 +145,7 @@ void MainFormPageInTest::openPageIsTheFirstFileItem()
 void MainFormPageInTest::ctrlOAsksForPage()
 {
     QTest::keyClick(inputMemo(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(m_services->openDialog.askCount, 1);
+    QCOMPARE(m_main->services.openDialog.askCount, 1);
     QVERIFY(inputMemo()->isEmpty()); // cancelled
 }
 
@@ -189,7 +168,7 @@ void MainFormPageInTest::openReplacesInputOnly()
     QFETCH(bool, convertEnabled);
     typeAndConvert(u"<tr><td>old</td></tr>"_qs);
     writeBytes(page(u"chosen.html"_qs), bytes);
-    m_services->openDialog.answer = page(u"chosen.html"_qs);
+    m_main->services.openDialog.answer = page(u"chosen.html"_qs);
 
     item("OpenPageItem")->trigger();
 
@@ -199,7 +178,7 @@ void MainFormPageInTest::openReplacesInputOnly()
     QCOMPARE(button("clearButton")->isEnabled(), convertEnabled);
     QVERIFY(button("copyButton")->isEnabled());
     QVERIFY(item("SaveOutputItem")->isEnabled());
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -207,9 +186,9 @@ void MainFormPageInTest::openCancelledChangesNothing()
 {
     QTest::keyClicks(inputMemo(), u"typed"_qs);
     item("OpenPageItem")->trigger();
-    QCOMPARE(m_services->openDialog.askCount, 1);
+    QCOMPARE(m_main->services.openDialog.askCount, 1);
     QCOMPARE(inputMemo()->text(), u"typed"_qs);
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 }
 
 void MainFormPageInTest::openErrorLeavesInput_data()
@@ -228,14 +207,14 @@ void MainFormPageInTest::openErrorLeavesInput()
 {
     QFETCH(QString, name);
     QFETCH(QString, error);
-    QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_qs));
+    QVERIFY(QDir(m_main->folder.path()).mkdir(u"folder"_qs));
     writeBytes(page(u"odd.html"_qs), "<meta charset=iso-2022-kr><td>a</td>");
     QTest::keyClicks(inputMemo(), u"typed"_qs);
-    m_services->openDialog.answer = page(name);
+    m_main->services.openDialog.answer = page(name);
 
     item("OpenPageItem")->trigger();
 
-    QCOMPARE(m_services->boxes.errors, QStringList{error});
+    QCOMPARE(m_main->services.boxes.errors, QStringList{error});
     QCOMPARE(inputMemo()->text(), u"typed"_qs);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
@@ -250,8 +229,7 @@ void MainFormPageInTest::pasteRule_data()
     QTest::addRow("context menu: a table from a browser")
         << true << false << u"<meta charset='utf-8'>"_qs + kTable;
     // Table markup in the plain text: a page's source, kept as it is.
-    QTest::addRow("Ctrl+V: markup in the plain text")
-        << false << true << u"<tr><td>x</td></tr>"_qs;
+    QTest::addRow("Ctrl+V: markup in the plain text") << false << true << u"<tr><td>x</td></tr>"_qs;
     QTest::addRow("context menu: markup in the plain text")
         << true << true << u"<tr><td>x</td></tr>"_qs;
 }
@@ -341,7 +319,7 @@ void MainFormPageInTest::dropFile()
 
     QCOMPARE(inputMemo()->text(), kTable);
     QVERIFY(button("goButton")->isEnabled());
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 }
 
 void MainFormPageInTest::dropHtmlOnInputInsertsAtDropPoint()
@@ -393,7 +371,7 @@ void MainFormPageInTest::dropOfNothingChangesNothing()
     QCOMPARE(inputMemo()->anchorPosition(), 1);
     QCOMPARE(inputMemo()->cursorPosition(), 3);
     QCOMPARE(changes.count(), 0);
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 }
 
 void MainFormPageInTest::pageInIsOneUndoStep_data()
@@ -414,7 +392,7 @@ void MainFormPageInTest::pageInIsOneUndoStep()
     const QString expected = way == u"html" ? u"<meta charset='utf-8'>"_qs + kTable : kTable;
 
     if (way == u"open") {
-        m_services->openDialog.answer = page(u"table.html"_qs);
+        m_main->services.openDialog.answer = page(u"table.html"_qs);
         item("OpenPageItem")->trigger();
     } else {
         dragAndDrop(dropTarget(way == u"file" ? u"window"_qs : u"output"_qs),

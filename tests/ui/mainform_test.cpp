@@ -1,11 +1,11 @@
 // The main window on the offscreen platform: the states of its commands, the
 // Convert command as the window runs it, its layout, and its start and end.
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "engine/tableconverter.h"
 #include "settings/registryfilestore.h"
 #include "settings/registrystore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
 
@@ -17,12 +17,12 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace cellwright;
 
@@ -101,60 +101,43 @@ private slots:
     void outputBound();
     void layout_data();
     void layout();
+    void layoutKeepsTheDesignsMargins_data();
+    void layoutKeepsTheDesignsMargins();
     void errorInFormCreateStillShowsWindow();
     void closingSavesOnceAfterWindowHides_data();
     void closingSavesOnceAfterWindowHides();
 
 private:
-    void openWindow();
-    template <typename T> T *control(const char *name) const
-    {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
-        return found;
-    }
+    template <typename T> T *control(const char *name) const { return m_main->control<T>(name); }
     ui::Memo *inputMemo() const { return control<ui::Memo>("inputMemo"); }
     ui::Memo *outputMemo() const { return control<ui::Memo>("outputMemo"); }
     QPushButton *button(const char *name) const { return control<QPushButton>(name); }
     QAction *item(const char *name) const { return control<QAction>(name); }
     void runStep(const QString &step);
+    // Resizes the window so that its client area (below the menu bar) has
+    // the size; false when the window does not open or take it.
+    bool resizeClientArea(QSize client);
+    QList<QRect> geometriesInDesignOrder() const;
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<WatchedStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<WatchedStore>> m_main;
 };
 
 void MainFormTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<WatchedStore>(
-        std::filesystem::path(m_folder->filePath(QStringLiteral("Cellwright.reg")).toStdString()));
-    m_services = std::make_unique<testing::FakeServices>();
-}
-
-void MainFormTest::openWindow()
-{
-    m_window = std::make_unique<ui::TmainForm>(*m_store, m_services->bundle());
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
 }
 
 void MainFormTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
+    m_main.reset();
 }
 
 void MainFormTest::startState()
 {
-    openWindow();
-    QCOMPARE(m_window->windowTitle(), QStringLiteral("Cellwright"));
-    QCOMPARE(m_window->centralWidget()->size(), ui::TmainForm::kDesignClientSize);
+    QVERIFY(m_main->open());
+    QCOMPARE(m_main->window->windowTitle(), QStringLiteral("Cellwright"));
+    QCOMPARE(m_main->window->centralWidget()->size(), ui::TmainForm::kDesignClientSize);
 
     for (const char *name : {"goButton", "clearButton", "copyButton"})
         QVERIFY2(!button(name)->isEnabled(), name);
@@ -272,7 +255,7 @@ void MainFormTest::commandStates()
     QFETCH(QString, output);
     QFETCH(QStringList, errors);
 
-    openWindow();
+    QVERIFY(m_main->open());
     for (const QString &step : steps)
         runStep(step);
 
@@ -281,13 +264,13 @@ void MainFormTest::commandStates()
                                 item("SaveOutputItem")->isEnabled()};
     QCOMPARE(actual, enabled);
     QCOMPARE(outputMemo()->text(), output);
-    QCOMPARE(m_services->boxes.errors, errors);
-    QVERIFY(m_services->boxes.messages.isEmpty());
+    QCOMPARE(m_main->services.boxes.errors, errors);
+    QVERIFY(m_main->services.boxes.messages.isEmpty());
 }
 
 void MainFormTest::tabKey()
 {
-    openWindow();
+    QVERIFY(m_main->open());
     QTest::keyClick(inputMemo(), Qt::Key_Tab);
     QCOMPARE(inputMemo()->text(), QStringLiteral("\t"));
     QCOMPARE(QApplication::focusWidget(), inputMemo());
@@ -300,16 +283,16 @@ void MainFormTest::tabKey()
 
 void MainFormTest::spanMessageFollowsEarlierRows()
 {
-    openWindow();
+    QVERIFY(m_main->open());
     QStringList outputWhileShown;
-    m_services->boxes.onMessage = [&](const QString &) {
+    m_main->services.boxes.onMessage = [&](const QString &) {
         outputWhileShown << outputMemo()->text();
     };
     runStep(QStringLiteral("paste:<tr><td>a</td></tr><tr><td COLSPAN=3>Total</td><td>9</td></tr>"
                            "<tr><td colspan=1>x</td></tr>"));
     runStep(QStringLiteral("convert"));
 
-    QCOMPARE(m_services->boxes.messages,
+    QCOMPARE(m_main->services.boxes.messages,
              (QStringList{QStringLiteral("Total;;"), QStringLiteral("x")}));
     // Each message comes after every earlier row has reached the output area.
     QCOMPARE(outputWhileShown,
@@ -356,12 +339,12 @@ void MainFormTest::outputBound()
     QFETCH(qsizetype, lineLength);
     QFETCH(QStringList, errors);
 
-    openWindow();
-    m_window->settings().delimiter = delimiter.toStdString();
+    QVERIFY(m_main->open());
+    m_main->window->settings().delimiter = delimiter.toStdString();
     inputMemo()->setText(input);
     QTest::mouseClick(button("goButton"), Qt::LeftButton);
 
-    QCOMPARE(m_services->boxes.errors, errors);
+    QCOMPARE(m_main->services.boxes.errors, errors);
     const QString &shown = outputMemo()->text();
     if (lineLength < 0) {
         QCOMPARE(shown, output); // the lines before the one that passed the bound
@@ -371,27 +354,20 @@ void MainFormTest::outputBound()
     }
 }
 
+// topBevel, inputBox, inputMemo, outputBox, outputMemo, goButton,
+// clearButton, copyButton at the design size: the design's values but the
+// bevel and the buttons' top.
+const QList<QRect> kDesignGeometries = {{0, 0, 497, 2},     {8, 8, 481, 161},   {16, 24, 449, 121},
+                                        {8, 176, 481, 257}, {16, 24, 449, 217}, {414, 439, 75, 25},
+                                        {88, 439, 75, 25},  {8, 439, 75, 25}};
+
 void MainFormTest::layout_data()
 {
     QTest::addColumn<QSize>("client");
-    // topBevel, inputBox, inputMemo, outputBox, outputMemo, goButton,
-    // clearButton, copyButton
+    // In the order of kDesignGeometries.
     QTest::addColumn<QList<QRect>>("geometries");
 
-    QTest::addRow("design size: the design's values but the bevel and the buttons' top")
-        << QSize(497, 468)
-        << QList<QRect>{{0, 0, 497, 2},     {8, 8, 481, 161},   {16, 24, 449, 121},
-                        {8, 176, 481, 257}, {16, 24, 449, 217}, {414, 439, 75, 25},
-                        {88, 439, 75, 25},  {8, 439, 75, 25}};
-    QTest::addRow("larger") << QSize(800, 600)
-                            << QList<QRect>{{0, 0, 800, 2},     {8, 8, 784, 161},
-                                            {16, 24, 752, 121}, {8, 176, 784, 389},
-                                            {16, 24, 752, 349}, {717, 571, 75, 25},
-                                            {88, 571, 75, 25},  {8, 571, 75, 25}};
-    QTest::addRow("narrow: Convert over Clear")
-        << QSize(200, 300) << QList<QRect>{{0, 0, 200, 2},    {8, 8, 184, 161},  {16, 24, 152, 121},
-                                           {8, 176, 184, 89}, {16, 24, 152, 49}, {117, 271, 75, 25},
-                                           {88, 271, 75, 25}, {8, 271, 75, 25}};
+    QTest::addRow("design size") << ui::TmainForm::kDesignClientSize << kDesignGeometries;
     // The text areas' widths and the output box's height come out below zero:
     // they get none, and the buttons' top follows the output box as it is.
     QTest::addRow("negative extents")
@@ -405,35 +381,95 @@ void MainFormTest::layout()
     QFETCH(QSize, client);
     QFETCH(QList<QRect>, geometries);
 
-    openWindow();
-    const int menuHeight = m_window->menuBar()->heightForWidth(client.width());
-    m_window->resize(client.width(), client.height() + menuHeight);
-    QTRY_COMPARE(m_window->centralWidget()->size(), client);
+    QVERIFY(resizeClientArea(client));
+    QCOMPARE(geometriesInDesignOrder(), geometries);
+}
 
-    const QList<QRect> actual = {control<QWidget>("topBevel")->geometry(),
-                                 control<QGroupBox>("inputBox")->geometry(),
-                                 inputMemo()->geometry(),
-                                 control<QGroupBox>("outputBox")->geometry(),
-                                 outputMemo()->geometry(),
-                                 button("goButton")->geometry(),
-                                 button("clearButton")->geometry(),
-                                 button("copyButton")->geometry()};
-    QCOMPARE(actual, geometries);
+void MainFormTest::layoutKeepsTheDesignsMargins_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addRow("larger") << QSize(800, 600);
+    QTest::addRow("narrow: Convert over Clear") << QSize(200, 300);
+}
+
+// At any other size the window keeps the design's margins: the boxes span
+// the width less the design's side margins, the input box keeps its height
+// and the output box takes what is left above the buttons; each text area
+// keeps its insets in its box; the buttons keep their size at the bottom,
+// Convert at the boxes' right edge, Clear and Copy where the design put them.
+void MainFormTest::layoutKeepsTheDesignsMargins()
+{
+    QFETCH(QSize, client);
+    QVERIFY(resizeClientArea(client));
+    const QList<QRect> g = geometriesInDesignOrder();
+    const QList<QRect> &d = kDesignGeometries;
+    const QSize design = ui::TmainForm::kDesignClientSize;
+    enum
+    {
+        Bevel,
+        InputBox,
+        InputMemo,
+        OutputBox,
+        OutputMemo,
+        Go,
+        Clear,
+        Copy
+    };
+
+    QCOMPARE(g[Bevel], QRect(0, 0, client.width(), d[Bevel].height()));
+    for (int box : {InputBox, OutputBox}) {
+        QCOMPARE(g[box].left(), d[box].left());
+        QCOMPARE(client.width() - g[box].right(), design.width() - d[box].right());
+        QCOMPARE(g[box].top(), d[box].top());
+        const int memo = box + 1; // its text area, inside it
+        QCOMPARE(g[memo].topLeft(), d[memo].topLeft());
+        QCOMPARE(g[box].size() - g[memo].size(), d[box].size() - d[memo].size());
+    }
+    QCOMPARE(g[InputBox].height(), d[InputBox].height());
+    for (int button : {Go, Clear, Copy}) {
+        QCOMPARE(g[button].size(), d[button].size());
+        QCOMPARE(client.height() - g[button].bottom(), design.height() - d[button].bottom());
+        QCOMPARE(g[button].top() - g[OutputBox].bottom(), d[button].top() - d[OutputBox].bottom());
+    }
+    QCOMPARE(g[Go].right(), g[OutputBox].right());
+    QCOMPARE(g[Clear].topLeft().x(), d[Clear].left());
+    QCOMPARE(g[Copy].topLeft().x(), d[Copy].left());
+}
+
+bool MainFormTest::resizeClientArea(QSize client)
+{
+    if (!m_main->open())
+        return false;
+    const int menuHeight = m_main->window->menuBar()->heightForWidth(client.width());
+    m_main->window->resize(client.width(), client.height() + menuHeight);
+    return QTest::qWaitFor([&] { return m_main->window->centralWidget()->size() == client; });
+}
+
+QList<QRect> MainFormTest::geometriesInDesignOrder() const
+{
+    return {control<QWidget>("topBevel")->geometry(),
+            control<QGroupBox>("inputBox")->geometry(),
+            inputMemo()->geometry(),
+            control<QGroupBox>("outputBox")->geometry(),
+            outputMemo()->geometry(),
+            button("goButton")->geometry(),
+            button("clearButton")->geometry(),
+            button("copyButton")->geometry()};
 }
 
 void MainFormTest::errorInFormCreateStillShowsWindow()
 {
-    QFile file(m_folder->filePath(QStringLiteral("Cellwright.reg")));
+    QFile file(m_main->filePath(QStringLiteral("Cellwright.reg")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vardholm\\Cellwright]\r\n"
                "\"Delimiter\"=dword:00000001\r\n\r\n");
     file.close();
 
-    openWindow();
-    QCOMPARE(m_services->boxes.errors,
+    QVERIFY(m_main->open());
+    QCOMPARE(m_main->services.boxes.errors,
              QStringList{QStringLiteral("Invalid data type for 'Delimiter'")});
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->settings().delimiter, std::string());
+    QVERIFY(m_main->window->isVisible());
+    QCOMPARE(m_main->window->settings().delimiter, std::string());
 }
 
 void MainFormTest::closingSavesOnceAfterWindowHides_data()
@@ -447,31 +483,31 @@ void MainFormTest::closingSavesOnceAfterWindowHides_data()
 void MainFormTest::closingSavesOnceAfterWindowHides()
 {
     QFETCH(int, how);
-    openWindow();
+    QVERIFY(m_main->open());
     bool visibleAtSave = true;
-    const ui::TmainForm *window = m_window.get();
-    m_store->onSave = [&visibleAtSave, window] { visibleAtSave = window->isVisible(); };
+    const ui::TmainForm *window = m_main->window.get();
+    m_main->store().onSave = [&visibleAtSave, window] { visibleAtSave = window->isVisible(); };
 
     switch (how) {
     case 0:
         item("Exit1")->trigger();
         break;
     case 1:
-        m_window->close();
+        m_main->window->close();
         break;
     case 2:
-        m_window->windowHandle()->close();
+        m_main->window->windowHandle()->close();
         break;
     }
-    QVERIFY(!m_window->isVisible());
-    QCOMPARE(m_store->saves, 0);
+    QVERIFY(!m_main->window->isVisible());
+    QCOMPARE(m_main->store().saves, 0);
 
-    m_window.reset();
-    QCOMPARE(m_store->saves, 1);
+    m_main->close();
+    QCOMPARE(m_main->store().saves, 1);
     QVERIFY(!visibleAtSave);
-    QVERIFY(m_services->boxes.errors.isEmpty());
+    QVERIFY(m_main->services.boxes.errors.isEmpty());
 
-    QFile file(m_folder->filePath(QStringLiteral("Cellwright.reg")));
+    QFile file(m_main->filePath(QStringLiteral("Cellwright.reg")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
     QVERIFY2(saved.contains("\"Delimiter\"=\";\""), saved.constData());

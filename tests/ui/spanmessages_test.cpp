@@ -3,8 +3,7 @@
 // and the setting "Announce spanning cells". Neither changes the output.
 
 #include "services/qtmessageboxes.h"
-#include "settings/registryfilestore.h"
-#include "tests/support/fakeservices.h"
+#include "tests/support/mainwindowfixture.h"
 #include "ui/mainform.h"
 #include "ui/memo.h"
 #include "ui/settingsform.h"
@@ -16,15 +15,16 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace cellwright;
 using SpanAnswer = services::MessageBoxes::SpanAnswer;
+using testing::control;
 
 namespace {
 
@@ -102,61 +102,32 @@ private slots:
     void settingSwitchedOffInTheDialogOutlivesRestart();
 
 private:
-    void openWindow(services::MessageBoxes *boxes = nullptr);
     void convert(const QString &html);
     QString output() const;
-    template <typename T> T *control(const QWidget &parent, const char *name) const
-    {
-        T *found = parent.findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
 
-    std::unique_ptr<QTemporaryDir> m_folder;
-    std::unique_ptr<settings::RegistryFileStore> m_store;
-    std::unique_ptr<testing::FakeServices> m_services;
-    std::unique_ptr<ui::TmainForm> m_window;
+    std::optional<testing::MainWindowFixture<>> m_main;
 };
 
 void SpanMessagesTest::init()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_folder->isValid());
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    m_services = std::make_unique<testing::FakeServices>();
+    m_main.emplace();
+    QVERIFY(m_main->folder.isValid());
 }
 
 void SpanMessagesTest::cleanup()
 {
-    m_window.reset();
-    m_services.reset();
-    m_store.reset();
-    m_folder.reset();
-}
-
-void SpanMessagesTest::openWindow(services::MessageBoxes *boxes)
-{
-    services::Services bundle = m_services->bundle();
-    m_window = std::make_unique<ui::TmainForm>(
-        *m_store,
-        services::Services{boxes ? *boxes : bundle.boxes, bundle.clipboard, bundle.saveDialog,
-                           bundle.shell, bundle.help, bundle.openDialog});
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_main.reset();
 }
 
 void SpanMessagesTest::convert(const QString &html)
 {
-    control<ui::Memo>(*m_window, "inputMemo")->setText(html);
-    QTest::mouseClick(control<QPushButton>(*m_window, "goButton"), Qt::LeftButton);
+    control<ui::Memo>(*m_main->window, "inputMemo")->setText(html);
+    QTest::mouseClick(control<QPushButton>(*m_main->window, "goButton"), Qt::LeftButton);
 }
 
 QString SpanMessagesTest::output() const
 {
-    return control<ui::Memo>(*m_window, "outputMemo")->text();
+    return control<ui::Memo>(*m_main->window, "outputMemo")->text();
 }
 
 void SpanMessagesTest::answers_data()
@@ -182,32 +153,32 @@ void SpanMessagesTest::answers()
     QFETCH(QStringList, answers);
     QFETCH(QStringList, messages);
     for (const QString &answer : answers)
-        m_services->boxes.spanAnswers.push_back(answer == u"skip"_qs ? SpanAnswer::SkipTheRest
-                                                                     : SpanAnswer::Ok);
-    openWindow();
-    m_window->settings().announceSpans = announceSpans;
+        m_main->services.boxes.spanAnswers.push_back(answer == u"skip"_qs ? SpanAnswer::SkipTheRest
+                                                                          : SpanAnswer::Ok);
+    QVERIFY(m_main->open());
+    m_main->window->settings().announceSpans = announceSpans;
 
     convert(kPage);
 
-    QCOMPARE(m_services->boxes.messages, messages);
-    QCOMPARE(m_services->boxes.spanMessageCount, messages.size());
+    QCOMPARE(m_main->services.boxes.messages, messages);
+    QCOMPARE(m_main->services.boxes.spanMessageCount, messages.size());
     // The padding of every span is written all the same, and the run ends
     // as any other.
     QCOMPARE(output(), kOutput);
-    QVERIFY(control<QPushButton>(*m_window, "copyButton")->isEnabled());
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QVERIFY(control<QPushButton>(*m_main->window, "copyButton")->isEnabled());
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 void SpanMessagesTest::nextConvertAnnouncesAgain()
 {
-    m_services->boxes.spanAnswers = {SpanAnswer::SkipTheRest};
-    openWindow();
+    m_main->services.boxes.spanAnswers = {SpanAnswer::SkipTheRest};
+    QVERIFY(m_main->open());
     convert(kPage);
-    QCOMPARE(m_services->boxes.messages, kMessages.first(1));
+    QCOMPARE(m_main->services.boxes.messages, kMessages.first(1));
 
-    m_services->boxes.messages.clear();
+    m_main->services.boxes.messages.clear();
     convert(kPage);
-    QCOMPARE(m_services->boxes.messages, kMessages);
+    QCOMPARE(m_main->services.boxes.messages, kMessages);
     QCOMPARE(output(), kOutput);
 }
 
@@ -231,7 +202,10 @@ void SpanMessagesTest::realBoxKeys()
     QFETCH(QString, answer);
     QFETCH(QStringList, shown);
     services::QtMessageBoxes realBoxes;
-    openWindow(&realBoxes);
+    testing::FakeServices &fakes = m_main->services;
+    const services::Services withRealBoxes{realBoxes,   fakes.clipboard, fakes.saveDialog,
+                                           fakes.shell, fakes.help,      fakes.openDialog};
+    QVERIFY(m_main->open(withRealBoxes));
 
     SpanBoxAnswerer answerer([&answer](services::SpanMessageBox &box) {
         QWidget *focused = QApplication::focusWidget();
@@ -257,18 +231,18 @@ void SpanMessagesTest::realBoxKeys()
     QCOMPARE(answerer.complaints, QStringList{});
     QCOMPARE(answerer.texts, shown);
     QCOMPARE(output(), kOutput);
-    QVERIFY(control<QPushButton>(*m_window, "copyButton")->isEnabled());
-    QCOMPARE(m_services->boxes.errors, QStringList{});
+    QVERIFY(control<QPushButton>(*m_main->window, "copyButton")->isEnabled());
+    QCOMPARE(m_main->services.boxes.errors, QStringList{});
 }
 
 // Switched off in the dialog: no message at all, the same lines; the choice
 // is stored at the end and shown again at the next start.
 void SpanMessagesTest::settingSwitchedOffInTheDialogOutlivesRestart()
 {
-    openWindow();
-    QVERIFY(m_window->settings().announceSpans);
+    QVERIFY(m_main->open());
+    QVERIFY(m_main->window->settings().announceSpans);
     const auto runSettings = [this](const std::function<void(ui::TsettingsForm &)> &actions) {
-        QTimer::singleShot(0, m_window.get(), [actions] {
+        QTimer::singleShot(0, m_main->window.get(), [actions] {
             auto *dialog = qobject_cast<ui::TsettingsForm *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
@@ -278,7 +252,7 @@ void SpanMessagesTest::settingSwitchedOffInTheDialogOutlivesRestart()
             if (dialog->isVisible())
                 dialog->done(ui::TsettingsForm::mrCancel);
         });
-        control<QAction>(*m_window, "Settings1")->trigger();
+        control<QAction>(*m_main->window, "Settings1")->trigger();
     };
     runSettings([this](ui::TsettingsForm &dialog) {
         auto *checkBox = control<QCheckBox>(dialog, "announceSpansCheckBox");
@@ -286,26 +260,24 @@ void SpanMessagesTest::settingSwitchedOffInTheDialogOutlivesRestart()
         QTest::mouseClick(checkBox, Qt::LeftButton);
         QTest::mouseClick(control<QPushButton>(dialog, "okButton"), Qt::LeftButton);
     });
-    QVERIFY(!m_window->settings().announceSpans);
+    QVERIFY(!m_main->window->settings().announceSpans);
     convert(kPage);
-    QCOMPARE(m_services->boxes.messages, QStringList{});
+    QCOMPARE(m_main->services.boxes.messages, QStringList{});
     QCOMPARE(output(), kOutput);
 
-    m_window.reset(); // saves the settings
-    QFile file(m_folder->filePath(u"Cellwright.reg"_qs));
+    m_main->close(); // saves the settings
+    QFile file(m_main->filePath(u"Cellwright.reg"_qs));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("\"AnnounceSpans\"=dword:00000000"));
-    m_store = std::make_unique<settings::RegistryFileStore>(
-        m_folder->filePath(u"Cellwright.reg"_qs).toStdString());
-    openWindow();
-    QVERIFY(!m_window->settings().announceSpans);
+    QVERIFY(m_main->restart());
+    QVERIFY(!m_main->window->settings().announceSpans);
     bool checkedNextTime = true;
     runSettings([this, &checkedNextTime](ui::TsettingsForm &dialog) {
         checkedNextTime = control<QCheckBox>(dialog, "announceSpansCheckBox")->isChecked();
     });
     QVERIFY(!checkedNextTime);
     convert(kPage);
-    QCOMPARE(m_services->boxes.messages, QStringList{});
+    QCOMPARE(m_main->services.boxes.messages, QStringList{});
 }
 
 QTEST_MAIN(SpanMessagesTest)

@@ -6,7 +6,7 @@
 //     delimiter=3b disCopyConf=0
 //     error=Invalid data type for 'Delimiter'
 
-#include "engine/errors.h"
+#include "core/errors.h"
 #include "settings/defaultstore.h"
 #include "settings/settings.h"
 

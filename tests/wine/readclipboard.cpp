@@ -2,9 +2,6 @@
 // CR LF), so that a test can read what the window program copied the way
 // another Windows program would. Ends with 1 when there is no text.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>

@@ -1,30 +1,31 @@
-#include "tests/settings/filetesthelpers.h"
+#include "tests/support/files.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
+
+#ifndef _WIN32
+#include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
-namespace cellwright::settings::testing {
+namespace cellwright::testing {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-[[noreturn]] void fail(const char *what)
+[[maybe_unused]] [[noreturn]] void fail(const char *what)
 {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -33,19 +34,30 @@ constexpr gid_t kNoGroup = 65534;
 
 TemporaryFolder::TemporaryFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "cellwright-settings-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        fail("mkdtemp");
-    m_path = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+        fs::path candidate =
+            fs::temp_directory_path() / ("cellwright-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate))
+            m_path = std::move(candidate);
+    }
+    if (m_path.empty())
+        throw std::runtime_error("cannot make a temporary folder");
+#ifndef _WIN32
     fs::permissions(m_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
+#endif
 }
 
 TemporaryFolder::~TemporaryFolder()
 {
     std::error_code error;
-    for (const auto &entry : fs::recursive_directory_iterator(m_path, error))
+    for (const auto &entry : fs::recursive_directory_iterator(m_path, error)) {
+#ifndef _WIN32
         setImmutable(entry.path(), false);
+#endif
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
     fs::remove_all(m_path, error);
 }
 
@@ -67,17 +79,24 @@ void writeFile(const fs::path &path, std::string_view contents)
         throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<fs::path> folderEntries(const fs::path &folder)
+{
+    std::vector<fs::path> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    return names;
+}
+
 std::string listFolder(const fs::path &folder)
 {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
     std::string list;
-    for (const std::string &name : names)
-        list += (list.empty() ? "" : " ") + name;
+    for (const fs::path &name : folderEntries(folder))
+        list += (list.empty() ? "" : " ") + name.string();
     return list;
 }
+
+#ifndef _WIN32
 
 bool runningAsRoot()
 {
@@ -99,6 +118,14 @@ bool setImmutable(const fs::path &path, bool immutable)
     return done;
 }
 
+Immutable::Immutable(fs::path path) : m_path(std::move(path)), m_set(setImmutable(m_path, true)) {}
+
+Immutable::~Immutable()
+{
+    if (m_set)
+        setImmutable(m_path, false);
+}
+
 ActingAsNobody::ActingAsNobody() : m_group(::getegid())
 {
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
@@ -106,7 +133,7 @@ ActingAsNobody::ActingAsNobody() : m_group(::getegid())
         fail("getgroups");
     m_groups.assign(groups.begin(), groups.end());
     // Supplementary groups first: root's own groups could still open doors.
-    if (::setgroups(0, nullptr) != 0 || ::setegid(kNoGroup) != 0 || ::seteuid(kNobody) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)
         fail("act as nobody");
 }
 
@@ -120,4 +147,6 @@ ActingAsNobody::~ActingAsNobody()
     }
 }
 
-} // namespace cellwright::settings::testing
+#endif
+
+} // namespace cellwright::testing

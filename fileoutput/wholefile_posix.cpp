@@ -1,6 +1,7 @@
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
-#include "services/fileoutput/temporaryfiles.h"
+#include "core/filedescriptor.h"
+#include "fileoutput/temporaryfiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,38 +24,6 @@ constexpr int kMaxLinkHops = 40;
 {
     throw std::system_error(error, std::generic_category());
 }
-
-// Owns one open file descriptor.
-class FileDescriptor final
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-
-    // Closes now and throws what the close reports: on network file systems
-    // a failed write may show only here.
-    void closeChecked()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        // After EINTR the descriptor is gone all the same (Linux), and the
-        // data was handed over before: not a failure.
-        if (::close(fd) != 0 && errno != EINTR)
-            fail(errno);
-    }
-
-private:
-    int m_fd;
-};
 
 // Hands all bytes to the system, looking at every count it returns: a short
 // write is followed by the rest, and the rest's error is reported.

@@ -2,27 +2,19 @@
 // errors the user is shown, and the old file kept whole when anything fails.
 // The same table runs on POSIX and, in the Windows build, under wine.
 
-#include "engine/errors.h"
-#include "services/fileoutput/wholefile.h"
+#include "core/errors.h"
+#include "fileoutput/wholefile.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #else
 #include <cerrno>
@@ -36,56 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
+using testing::folderEntries;
+using testing::readFile;
+using testing::TemporaryFolder;
+using testing::writeFile;
+
 constexpr const char *kPrefix = ".cellwright-save-";
 const std::string kOldBytes = "old contents, longer than some of the new ones\r\n";
-
-class TemporaryFolder
-{
-public:
-    TemporaryFolder()
-    {
-        std::random_device random;
-        m_path = fs::temp_directory_path() / ("cellwright-fileoutput-" + std::to_string(random()));
-        fs::create_directories(m_path);
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code error;
-        for (const auto &entry : fs::recursive_directory_iterator(m_path, error))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_path, error);
-    }
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
-
-    const fs::path &path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string readFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<unreadable>";
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path &path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<fs::path> entries(const fs::path &folder)
-{
-    std::vector<fs::path> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::ranges::sort(names);
-    return names;
-}
 
 // Hands out its pieces one by one and fails after the first, as a disk that
 // fills up while the file is written.
@@ -238,7 +187,7 @@ TEST_P(WholeFileWrite, WritesAllOrKeepsTheOldFile)
     const fs::path target = folder.path() / fs::path(row.fileName);
     if (row.oldFileExists)
         writeFile(target, kOldBytes);
-    const std::vector<fs::path> before = entries(folder.path());
+    const std::vector<fs::path> before = folderEntries(folder.path());
 
     int code = 0;
     std::string message;
@@ -266,7 +215,7 @@ TEST_P(WholeFileWrite, WritesAllOrKeepsTheOldFile)
         expected.push_back(target.filename());
         std::ranges::sort(expected);
     }
-    EXPECT_EQ(entries(folder.path()), expected) << "no temporary file is left";
+    EXPECT_EQ(folderEntries(folder.path()), expected) << "no temporary file is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WholeFileWrite, ::testing::ValuesIn(writeCases()),
@@ -305,7 +254,7 @@ TEST(WholeFileStaleFiles, RemovedByTheNextWriteOnceADayOld)
     std::vector<fs::path> expected = {".cellwright-save-dir123", "table.txt"};
     expected.insert(expected.end(), kept.begin(), kept.end());
     std::ranges::sort(expected);
-    EXPECT_EQ(entries(folder.path()), expected);
+    EXPECT_EQ(folderEntries(folder.path()), expected);
 }
 
 struct CodeCase

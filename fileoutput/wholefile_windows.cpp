@@ -1,8 +1,8 @@
-#include "services/fileoutput/wholefile.h"
+#include "fileoutput/wholefile.h"
 
-#include "services/fileoutput/temporaryfiles.h"
+#include "fileoutput/temporaryfiles.h"
 
-#include "services/fileoutput/windowshandle.h"
+#include "fileoutput/windowshandle.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "services/fileoutput/temporaryfiles.h"
+#include "fileoutput/temporaryfiles.h"
 
 #include <algorithm>
 #include <chrono>
