@@ -10,9 +10,8 @@ namespace cellwright::ui {
 
 namespace {
 
-// Changes longer than this are announced as an update of the whole text,
-// not character by character: a page pasted or converted is read afresh.
-constexpr qsizetype kAnnouncedChange = qsizetype{1} << 16;
+// Removed text kept to be told: more is announced by its place alone.
+constexpr qsizetype kAnnouncedRemoval = qsizetype{1} << 16;
 
 MemoAnnouncer::Listener g_listener = &QAccessible::updateAccessibility;
 
@@ -284,22 +283,26 @@ void MemoAnnouncer::announce(QAccessibleEvent &event)
     g_listener(&event);
 }
 
-// Events go out whether or not a screen reader is known to listen (Qt
-// drops them cheaply when none is); what they carry is kept small.
+bool MemoAnnouncer::isHeard()
+{
+    return g_listener != &QAccessible::updateAccessibility || QAccessible::isActive();
+}
+
 void MemoAnnouncer::textAboutToChange(qsizetype position, qsizetype removed)
 {
-    m_removedKept = removed <= kAnnouncedChange;
-    m_removed = m_removedKept ? m_memo.text().mid(position, removed) : QString();
+    // What a change takes out is told as it was, when that is a few pages at
+    // most; a page replaced whole goes unnamed, as Qt's own text boxes do it.
+    m_removed.clear();
+    if (isHeard() && removed <= kAnnouncedRemoval)
+        m_removed = m_memo.text().mid(position, removed);
 }
 
 void MemoAnnouncer::textChanged(qsizetype position, qsizetype removed, qsizetype added)
 {
-    const QString removedText = std::exchange(m_removed, QString());
-    if (!m_removedKept || added > kAnnouncedChange) {
-        QAccessibleEvent event(&m_memo, QAccessible::TextUpdated);
-        announce(event);
+    if (!isHeard())
         return;
-    }
+    const QString removedText = std::exchange(m_removed, QString());
+    // The added text is shared, not copied, when it is the whole text.
     const QString addedText = m_memo.text().mid(position, added);
     if (removed > 0 && added > 0) {
         QAccessibleTextUpdateEvent event(&m_memo, int(position), removedText, addedText);
@@ -321,6 +324,8 @@ void MemoAnnouncer::cursorChanged()
         std::minmax(anchor, cursor) != std::minmax(m_lastAnchor, m_lastCursor);
     m_lastAnchor = anchor;
     m_lastCursor = cursor;
+    if (!isHeard())
+        return;
     if (selectionChanged) {
         QAccessibleTextSelectionEvent event(&m_memo, int(std::min(anchor, cursor)),
                                             int(std::max(anchor, cursor)));

@@ -7,8 +7,8 @@
 //
 // Offsets are positions in the area's own text. A request is answered from
 // the rows around it: nothing lays out or copies a page of megabytes to
-// answer one, and a page replaced whole is announced as one update rather
-// than as its text.
+// answer one, and what a page replaced whole took out is not copied to be
+// announced.
 
 #include <QAccessibleWidget>
 
@@ -83,11 +83,11 @@ public:
     void cursorChanged();
 
 private:
+    static bool isHeard();
     static void announce(QAccessibleEvent &event);
 
     Memo &m_memo;
     QString m_removed; // what the change under way takes out
-    bool m_removedKept = false;
     qsizetype m_lastAnchor = 0;
     qsizetype m_lastCursor = 0;
 };
