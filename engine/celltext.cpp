@@ -1,6 +1,7 @@
 #include "celltext.h"
 
 #include "characterreferences.h"
+#include "markerscan.h"
 
 #include <algorithm>
 #include <array>
@@ -239,43 +240,130 @@ void collapseInPlace(std::string &out, std::size_t start, std::size_t from)
     out.resize(write);
 }
 
+// The size of the white space at i in a cell's text: 1 for a blank, tab,
+// line break or form feed, 2 for a no-break space, 0 for anything else.
+std::size_t whiteSpaceAt(std::string_view text, std::size_t i)
+{
+    switch (text[i]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f': return 1;
+    case '\xc2': return i + 1 < text.size() && text[i + 1] == '\xa0' ? 2 : 0;
+    default: return 0;
+    }
+}
+
+// Where the copy of a cell's text as it stands has to stop: at markup and
+// references, at white space other than a lone blank, and at a blank that
+// more white space follows. Everything before the stop is written out as it
+// is, so most text is copied a run at a time, and only these few bytes are
+// looked at one by one. A stop may come early (the bytes there decide), but
+// never late.
+#if defined(__SSE2__)
+struct TextStops
+{
+    int stops;
+
+    void keepWithin(std::size_t left) { stops &= scan::fitting(left, 1); }
+};
+
+inline __m128i otherWhiteSpace(__m128i bytes)
+{
+    using scan::bytesAre;
+    return _mm_or_si128(_mm_or_si128(bytesAre(bytes, '\t'), bytesAre(bytes, '\n')),
+                        _mm_or_si128(bytesAre(bytes, '\r'), bytesAre(bytes, '\f')));
+}
+
+// The stops among the sixteen positions from p on. Reads p[0] to p[16].
+inline TextStops textStops(const char *p)
+{
+    using scan::bytesAre;
+    const __m128i at0 = scan::load16(p);
+    const __m128i at1 = scan::load16(p + 1);
+    const __m128i noBreakSpaces = _mm_and_si128(bytesAre(at0, '\xc2'), bytesAre(at1, '\xa0'));
+    const __m128i spaceFollows = _mm_or_si128(_mm_or_si128(otherWhiteSpace(at1), bytesAre(at1, ' ')),
+                                              bytesAre(at1, '\xc2'));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(bytesAre(at0, '<'), bytesAre(at0, '&')), otherWhiteSpace(at0)),
+        _mm_or_si128(noBreakSpaces, _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
+    return {_mm_movemask_epi8(stops)};
+}
+
+std::size_t findTextStop(std::string_view text, std::size_t from)
+{
+    for (std::size_t base = from; base < text.size(); base += 16) {
+        const int stops = scan::hitsAt(text, base, textStops).stops;
+        if (stops != 0)
+            return base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+    }
+    return text.size();
+}
+#else
+std::size_t findTextStop(std::string_view text, std::size_t from)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<' || c == '&')
+            return i;
+        const std::size_t space = whiteSpaceAt(text, i);
+        if (space == 2 || (space == 1 && c != ' '))
+            return i;
+        if (c == ' ' && i + 1 < text.size() && (whiteSpaceAt(text, i + 1) != 0 || text[i + 1] == '\xc2'))
+            return i;
+    }
+    return text.size();
+}
+#endif
+
 } // namespace
 
 std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
 
-void appendCellText(std::string_view cell, std::string &out)
+void appendCellText(std::string_view cell, std::string &out, std::size_t from)
 {
     const std::size_t start = out.size();
     // The text only shrinks but for a few references: room for the whole
     // cell at once keeps a long cell from growing the line step by step.
     if (cell.size() > 4096)
         out.reserve(start + cell.size() + 64);
-    std::size_t textBegin = 0;
-    const auto takeText = [&](std::size_t end) {
-        if (end == textBegin)
-            return;
-        const std::size_t from = out.size();
-        const std::string_view text = cell.substr(textBegin, end - textBegin);
-        if (std::memchr(text.data(), '&', text.size()) != nullptr)
-            appendDecodedReferences(text, out);
-        else
-            out.append(text);
-        collapseInPlace(out, start, from);
+    // A run of white space, and a tag that breaks the line, stand for one
+    // blank: none at the front of the cell and none after another.
+    const auto appendBlank = [&] {
+        if (out.size() > start && out.back() != ' ')
+            out.push_back(' ');
     };
-    for (std::size_t at = cell.find('<'); at != npos; at = cell.find('<', at)) {
-        const Markup markup = readMarkup(cell, at);
-        if (markup.end == at) { // a "<" that is text
-            ++at;
+    const std::size_t size = cell.size();
+    for (std::size_t i = from; i < size;) {
+        const char c = cell[i];
+        if (c == '<') {
+            const Markup markup = readMarkup(cell, i);
+            if (markup.end != i) {
+                if (markup.breaksLine)
+                    appendBlank();
+                i = markup.end;
+                continue;
+            }
+            // A "<" that is text is copied with what follows it.
+        } else if (c == '&') {
+            // A reference may stand for white space (&nbsp;, &#10;): its
+            // text is collapsed like the cell's own.
+            const std::size_t decoded = out.size();
+            i = appendReferenceAt(cell, i, out);
+            collapseInPlace(out, start, decoded);
+            continue;
+        } else if (std::size_t space = whiteSpaceAt(cell, i); space != 0) {
+            do
+                i += space;
+            while (i < size && (space = whiteSpaceAt(cell, i)) != 0);
+            appendBlank();
             continue;
         }
-        takeText(at);
-        if (markup.breaksLine && out.size() > start && out.back() != ' ')
-            out.push_back(' ');
-        textBegin = at = markup.end;
-        if (at >= cell.size())
-            break;
+        const std::size_t stop = findTextStop(cell, i + 1);
+        out.append(cell.data() + i, stop - i);
+        i = stop;
     }
-    takeText(cell.size());
     if (out.size() > start && out.back() == ' ')
         out.pop_back();
 }

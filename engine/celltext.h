@@ -7,6 +7,7 @@
 // ends. Text is UTF-8.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ inline constexpr std::array<std::string_view, 45> kLineBreakingTags = {
 std::size_t skipMarkup(std::string_view text, std::size_t at);
 
 // Appends the cell's text as a browser shows it; cell is the cell's source
-// from its start tag through its end tag.
-void appendCellText(std::string_view cell, std::string &out);
+// from its start tag through its end tag, and its text is read from `from`
+// on (past a start tag that the caller has read already).
+void appendCellText(std::string_view cell, std::string &out, std::size_t from = 0);
 
 std::string CellText(std::string_view cell);
 

@@ -3,6 +3,7 @@
 #include "cellquoting.h"
 #include "celltext.h"
 #include "errors.h"
+#include "markerscan.h"
 
 #include <algorithm>
 #include <iterator>
@@ -44,7 +45,6 @@ bool startMarkerAt(std::string_view text, std::size_t at, std::string_view name)
 }
 
 bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
-bool rowEndAt(std::string_view text, std::size_t at) { return namedAt(text, at, "</tr>"); }
 bool cellStartAt(std::string_view text, std::size_t at)
 {
     return startMarkerAt(text, at, "td") || startMarkerAt(text, at, "th");
@@ -65,12 +65,50 @@ bool groupMarkerAt(std::string_view text, std::size_t at)
     return false;
 }
 
-// Every marker of the passes is "<t" or "</t" in any case: most tags are
-// passed over on that alone.
-bool mayStartMarker(std::string_view text, std::size_t at)
+// Every marker of the passes is "<t" or "</t" in any case: the scans stop
+// there only, and the bytes that follow decide what stands there.
+#if defined(__SSE2__)
+struct MarkerStarts
 {
-    const std::size_t name = at + 1 < text.size() && text[at + 1] == '/' ? at + 2 : at + 1;
-    return name < text.size() && (text[name] | 0x20) == 't';
+    int starts;
+
+    void keepWithin(std::size_t left) { starts &= scan::fitting(left, 2); }
+};
+
+// Where "<t" or "</t" starts among the sixteen positions from p on. Reads
+// p[0] to p[17].
+inline MarkerStarts markerStarts(const char *p)
+{
+    using scan::bytesAre;
+    using scan::lettersAre;
+    const __m128i at1 = scan::load16(p + 1);
+    const __m128i named = _mm_or_si128(lettersAre(at1, 't'), _mm_and_si128(bytesAre(at1, '/'),
+                                                                          lettersAre(scan::load16(p + 2), 't')));
+    return {_mm_movemask_epi8(_mm_and_si128(bytesAre(scan::load16(p), '<'), named))};
+}
+#endif
+
+// The first "<t" or "</t" in text[from, limit); npos when there is none.
+std::size_t findMarkerStart(std::string_view text, std::size_t from, std::size_t limit)
+{
+#if defined(__SSE2__)
+    for (std::size_t base = from; base < limit; base += 16) {
+        const int starts = scan::hitsAt(text, base, markerStarts).starts;
+        if (starts != 0) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(starts)));
+            return at < limit ? at : npos;
+        }
+    }
+    return npos;
+#else
+    for (std::size_t i = scan::findByte(text.substr(0, limit), from, '<'); i != npos;
+         i = scan::findByte(text.substr(0, limit), i + 1, '<')) {
+        const std::size_t name = i + 1 < text.size() && text[i + 1] == '/' ? i + 2 : i + 1;
+        if (name < text.size() && (text[name] | 0x20) == 't')
+            return i;
+    }
+    return npos;
+#endif
 }
 
 } // namespace
@@ -117,22 +155,22 @@ void CleanTableConverter::convert(std::string_view text)
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     m_spans.clear();
     for (std::size_t pos = 0, round = 0;; ++round) {
+        // The row's end is the first "</tr>" from pos, and its start the
+        // first row start before that end.
         std::size_t start = npos;
         std::size_t end = npos;
-        for (std::size_t i = text.find('<', pos); i != npos; i = text.find('<', i + 1)) {
-            if (!mayStartMarker(text, i))
-                continue;
-            if (rowEndAt(text, i)) {
-                end = i;
+        for (std::size_t from = pos; start == npos;) {
+            const scan::Marker marker = scan::findMarker<true>(text, from, 'r');
+            if (marker.pos == npos || marker.isEnd) {
+                end = marker.pos;
                 break;
             }
-            if (start != npos)
-                continue;
-            if (rowStartAt(text, i))
-                start = i;
-            else if (groupMarkerAt(text, i))
-                m_spans.clear();
+            if (rowStartAt(text, marker.pos))
+                start = marker.pos;
+            from = marker.pos + 1;
         }
+        if (start != npos)
+            end = scan::findEndMarker(text, start + scan::kStartMarkerSize, 'r');
         if (end == npos) {
             // As in the exact mode: a row start without any row end gives
             // one empty line.
@@ -143,39 +181,48 @@ void CleanTableConverter::convert(std::string_view text)
         // A row end without a start before it: the row runs from the end of
         // the one before.
         const std::size_t rowBegin = start != npos ? start : pos;
-        convertRow(text.substr(rowBegin, end + kEndMarkerSize - rowBegin));
+        if (!m_spans.empty())
+            endSpansAtGroupMarkers(text, pos, start != npos ? start : end);
+        convertRow(text, rowBegin, end);
         pos = end + kEndMarkerSize;
     }
 }
 
-void CleanTableConverter::convertRow(std::string_view row)
+void CleanTableConverter::endSpansAtGroupMarkers(std::string_view text, std::size_t from,
+                                                 std::size_t to)
+{
+    for (std::size_t i = findMarkerStart(text, from, to); i != npos;
+         i = findMarkerStart(text, i + 1, to)) {
+        if (groupMarkerAt(text, i)) {
+            m_spans.clear();
+            return;
+        }
+    }
+}
+
+void CleanTableConverter::convertRow(std::string_view text, std::size_t begin, std::size_t end)
 {
     m_line.clear();
     m_column = 0;
     m_nextSpan = 0;
     m_newSpans.clear();
-    for (std::size_t pos = 0, round = 0;; ++round) {
-        std::size_t start = npos;
-        std::size_t end = npos;
-        for (std::size_t i = row.find('<', pos); i != npos; i = row.find('<', i + 1)) {
-            if (!mayStartMarker(row, i))
-                continue;
-            if (cellEndAt(row, i)) {
-                end = i;
-                break;
-            }
-            if (start == npos && cellStartAt(row, i))
-                start = i;
+    std::size_t cellBegin = begin; // where the cell that has no start marker runs from
+    std::size_t start = npos;
+    bool anyCell = false;
+    for (std::size_t i = findMarkerStart(text, begin, end); i != npos;
+         i = findMarkerStart(text, i + 1, end)) {
+        if (cellEndAt(text, i)) {
+            const std::size_t from = start != npos ? start : cellBegin;
+            appendCell(text.substr(from, i + kEndMarkerSize - from), start != npos);
+            cellBegin = i + kEndMarkerSize;
+            start = npos;
+            anyCell = true;
+        } else if (start == npos && cellStartAt(text, i)) {
+            start = i;
         }
-        if (end == npos) {
-            if (round == 0 && start != npos)
-                appendCell(std::string_view(), false); // as in the exact mode: one empty cell
-            break;
-        }
-        const std::size_t cellBegin = start != npos ? start : pos;
-        appendCell(row.substr(cellBegin, end + kEndMarkerSize - cellBegin), start != npos);
-        pos = end + kEndMarkerSize;
     }
+    if (!anyCell && start != npos)
+        appendCell(std::string_view(), false); // as in the exact mode: one empty cell
     endRow();
     m_sink(m_line);
 }
@@ -185,14 +232,21 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     fillSpannedColumns(false);
     std::int32_t span = 0;
     std::uint32_t rows = 1;
+    std::size_t textFrom = 0;
     if (hasStartTag) {
-        const std::string_view startTag = cell.substr(0, skipMarkup(cell, 0));
-        if (FindNoCase("colspan", startTag) != 0)
-            span = ReadColSpan(startTag);
-        rows = ReadRowSpan(startTag);
+        textFrom = skipMarkup(cell, 0);
+        // "<td>" or "<th>" alone, the usual start tag, asks for no span.
+        if (textFrom > 4) {
+            const std::string_view startTag = cell.substr(0, textFrom);
+            if (FindNoCase("colspan", startTag) != 0)
+                span = ReadColSpan(startTag);
+            rows = ReadRowSpan(startTag);
+        }
     }
     const std::size_t start = m_line.size();
-    appendCellText(cell, m_line);
+    // The start tag gives no text: it breaks the line, where no blank is
+    // written at the front of a cell.
+    appendCellText(cell, m_line, textFrom);
     holdToLineBound();
     if (m_quoteCells) {
         const std::string_view text = std::string_view(m_line).substr(start);
@@ -256,8 +310,10 @@ void CleanTableConverter::appendEmptyCells(std::uint64_t count)
 void CleanTableConverter::endRow()
 {
     fillSpannedColumns(true);
-    std::vector<RowSpan> kept;
-    kept.reserve(m_spans.size() + m_newSpans.size());
+    if (m_spans.empty() && m_newSpans.empty())
+        return;
+    std::vector<RowSpan> &kept = m_keptSpans;
+    kept.clear();
     std::size_t next = 0;
     const auto byColumn = [](const RowSpan &a, const RowSpan &b) {
         return a.firstColumn < b.firstColumn;

@@ -42,7 +42,10 @@ private:
         std::uint32_t rowsLeft;
     };
 
-    void convertRow(std::string_view row);
+    // Spans end at a table's or a row group's start or end tag between rows.
+    void endSpansAtGroupMarkers(std::string_view text, std::size_t from, std::size_t to);
+    // The row's cells in text[begin, end), end being its end marker.
+    void convertRow(std::string_view text, std::size_t begin, std::size_t end);
     void appendCell(std::string_view cell, bool hasStartTag);
     // Empty cells for the columns that cells of earlier rows span at the
     // line's current column; with toRowEnd, for all of them still ahead.
@@ -62,6 +65,7 @@ private:
     std::vector<RowSpan> m_spans;    // in force from earlier rows, by first column
     std::size_t m_nextSpan = 0;      // the first of m_spans that may lie at or after m_column
     std::vector<RowSpan> m_newSpans; // started in this row
+    std::vector<RowSpan> m_keptSpans; // the next row's, put together at a row's end
 };
 
 } // namespace cellwright::engine
