@@ -321,7 +321,7 @@ std::size_t findTextStop(std::string_view text, std::size_t from)
 
 std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
 
-void appendCellText(std::string_view cell, std::string &out, std::size_t from)
+void appendCellText(std::string_view cell, std::string &out, std::size_t from, std::size_t to)
 {
     const std::size_t start = out.size();
     // The text only shrinks but for a few references: room for the whole
@@ -335,7 +335,8 @@ void appendCellText(std::string_view cell, std::string &out, std::size_t from)
             out.push_back(' ');
     };
     const std::size_t size = cell.size();
-    for (std::size_t i = from; i < size;) {
+    const std::size_t textEnd = std::min(to, size);
+    for (std::size_t i = from; i < textEnd;) {
         const char c = cell[i];
         if (c == '<') {
             const Markup markup = readMarkup(cell, i);

@@ -31,9 +31,12 @@ inline constexpr std::array<std::string_view, 45> kLineBreakingTags = {
 std::size_t skipMarkup(std::string_view text, std::size_t at);
 
 // Appends the cell's text as a browser shows it; cell is the cell's source
-// from its start tag through its end tag, and its text is read from `from`
-// on (past a start tag that the caller has read already).
-void appendCellText(std::string_view cell, std::string &out, std::size_t from = 0);
+// from its start tag through its end tag. Its text is read from `from`
+// (past a start tag the caller has read already) up to `to` (where its end
+// tag stands, which gives nothing that is kept); markup that starts before
+// `to` may still run on to the cell's end.
+void appendCellText(std::string_view cell, std::string &out, std::size_t from = 0,
+                    std::size_t to = std::string_view::npos);
 
 std::string CellText(std::string_view cell);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace cellwright::engine {
 
@@ -45,13 +46,59 @@ bool startMarkerAt(std::string_view text, std::size_t at, std::string_view name)
 }
 
 bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
-bool cellStartAt(std::string_view text, std::size_t at)
+
+// For a lower-case letter, whether c is that letter in either case: setting
+// bit 0x20 folds exactly the capital letters onto the small ones.
+bool isLetter(char c, char lowerLetter) { return (c | 0x20) == lowerLetter; }
+
+// What stands at a "<" for the pass over a row's cells.
+enum class CellPassMarker
 {
-    return startMarkerAt(text, at, "td") || startMarkerAt(text, at, "th");
+    None,
+    CellStart, // "<td" or "<th" and a name end
+    CellEnd,   // "</td>" or "</th>"
+    RowEnd     // "</tr>"
+};
+
+CellPassMarker cellPassMarkerAt(std::string_view text, std::size_t at)
+{
+    const std::size_t left = text.size() - at;
+    if (left >= kEndMarkerSize && text[at + 1] == '/') {
+        if (!isLetter(text[at + 2], 't') || text[at + 4] != '>')
+            return CellPassMarker::None;
+        const char letter = text[at + 3];
+        if (isLetter(letter, 'r'))
+            return CellPassMarker::RowEnd;
+        return isLetter(letter, 'd') || isLetter(letter, 'h') ? CellPassMarker::CellEnd
+                                                              : CellPassMarker::None;
+    }
+    if (left >= 3 && isLetter(text[at + 1], 't') &&
+        (isLetter(text[at + 2], 'd') || isLetter(text[at + 2], 'h')) && nameEndsAt(text, at + 3))
+        return CellPassMarker::CellStart;
+    return CellPassMarker::None;
 }
-bool cellEndAt(std::string_view text, std::size_t at)
+
+// The last row end marker of the text (npos when there is none): a row
+// start after it has no end.
+std::size_t findLastRowEnd(std::string_view text)
 {
-    return namedAt(text, at, "</td>") || namedAt(text, at, "</th>");
+    for (std::size_t i = text.size(); i >= kEndMarkerSize; --i) {
+        const std::size_t at = i - kEndMarkerSize;
+        if (text[at] == '<' && scan::endMarkerAt(text, at, 'r'))
+            return at;
+    }
+    return npos;
+}
+
+// Whether a start tag may hold "colspan" or "rowspan": most hold neither
+// "span" nor even an "s".
+bool mayHoldSpanWord(std::string_view startTag)
+{
+    for (std::size_t i = scan::findMasked(startTag, 0, 's', 0x20); i != npos;
+         i = scan::findMasked(startTag, i + 1, 's', 0x20))
+        if (FindNoCase("span", startTag.substr(i, 4)) == 1)
+            return true;
+    return false;
 }
 
 // A table's or a row group's start or end tag: a cell's span of rows ends
@@ -88,23 +135,20 @@ inline MarkerStarts markerStarts(const char *p)
 }
 #endif
 
-// The first "<t" or "</t" in text[from, limit); npos when there is none.
-std::size_t findMarkerStart(std::string_view text, std::size_t from, std::size_t limit)
+// The first "<t" or "</t" in text from `from` on; npos when there is none.
+std::size_t findMarkerStart(std::string_view text, std::size_t from)
 {
 #if defined(__SSE2__)
-    for (std::size_t base = from; base < limit; base += 16) {
+    for (std::size_t base = from; base < text.size(); base += 16) {
         const int starts = scan::hitsAt(text, base, markerStarts).starts;
-        if (starts != 0) {
-            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(starts)));
-            return at < limit ? at : npos;
-        }
+        if (starts != 0)
+            return base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(starts)));
     }
     return npos;
 #else
-    for (std::size_t i = scan::findByte(text.substr(0, limit), from, '<'); i != npos;
-         i = scan::findByte(text.substr(0, limit), i + 1, '<')) {
+    for (std::size_t i = scan::findByte(text, from, '<'); i != npos; i = scan::findByte(text, i + 1, '<')) {
         const std::size_t name = i + 1 < text.size() && text[i + 1] == '/' ? i + 2 : i + 1;
-        if (name < text.size() && (text[name] | 0x20) == 't')
+        if (name < text.size() && isLetter(text[name], 't'))
             return i;
     }
     return npos;
@@ -154,45 +198,50 @@ void CleanTableConverter::convert(std::string_view text)
 {
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     m_spans.clear();
+    std::size_t lastRowEnd = npos;
+    bool lastRowEndKnown = false;
     for (std::size_t pos = 0, round = 0;; ++round) {
-        // The row's end is the first "</tr>" from pos, and its start the
-        // first row start before that end.
+        // A row runs from its start marker, or without one from the end of
+        // the row before, to the first row end marker after that.
         std::size_t start = npos;
         std::size_t end = npos;
-        for (std::size_t from = pos; start == npos;) {
+        for (std::size_t from = pos;;) {
             const scan::Marker marker = scan::findMarker<true>(text, from, 'r');
-            if (marker.pos == npos || marker.isEnd) {
+            if (marker.pos != npos && marker.isEnd)
                 end = marker.pos;
-                break;
+            else if (marker.pos != npos && !rowStartAt(text, marker.pos)) {
+                from = marker.pos + 1;
+                continue;
             }
-            if (rowStartAt(text, marker.pos))
-                start = marker.pos;
-            from = marker.pos + 1;
+            start = end == npos ? marker.pos : npos;
+            break;
         }
-        if (start != npos)
-            end = scan::findEndMarker(text, start + scan::kStartMarkerSize, 'r');
-        if (end == npos) {
-            // As in the exact mode: a row start without any row end gives
-            // one empty line.
-            if (round == 0 && start != npos)
-                m_sink(std::string_view());
+        if (start == npos && end == npos)
             return;
+        if (start != npos) {
+            // The row's end is found on the walk through its cells; whether
+            // it has one is known beforehand, as a row without an end gives
+            // no cells, no span messages and no errors.
+            if (!std::exchange(lastRowEndKnown, true))
+                lastRowEnd = findLastRowEnd(text);
+            if (lastRowEnd == npos || lastRowEnd < start) {
+                // As in the exact mode: a row start without any row end
+                // gives one empty line.
+                if (round == 0)
+                    m_sink(std::string_view());
+                return;
+            }
         }
-        // A row end without a start before it: the row runs from the end of
-        // the one before.
-        const std::size_t rowBegin = start != npos ? start : pos;
         if (!m_spans.empty())
             endSpansAtGroupMarkers(text, pos, start != npos ? start : end);
-        convertRow(text, rowBegin, end);
-        pos = end + kEndMarkerSize;
+        pos = convertRow(text, start != npos ? start : pos) + kEndMarkerSize;
     }
 }
 
 void CleanTableConverter::endSpansAtGroupMarkers(std::string_view text, std::size_t from,
                                                  std::size_t to)
 {
-    for (std::size_t i = findMarkerStart(text, from, to); i != npos;
-         i = findMarkerStart(text, i + 1, to)) {
+    for (std::size_t i = findMarkerStart(text, from); i < to; i = findMarkerStart(text, i + 1)) {
         if (groupMarkerAt(text, i)) {
             m_spans.clear();
             return;
@@ -200,24 +249,27 @@ void CleanTableConverter::endSpansAtGroupMarkers(std::string_view text, std::siz
     }
 }
 
-void CleanTableConverter::convertRow(std::string_view text, std::size_t begin, std::size_t end)
+std::size_t CleanTableConverter::convertRow(std::string_view text, std::size_t begin)
 {
     m_line.clear();
     m_column = 0;
     m_nextSpan = 0;
     m_newSpans.clear();
-    std::size_t cellBegin = begin; // where the cell that has no start marker runs from
+    std::size_t cellBegin = begin; // where a cell without a start marker runs from
     std::size_t start = npos;
     bool anyCell = false;
-    for (std::size_t i = findMarkerStart(text, begin, end); i != npos;
-         i = findMarkerStart(text, i + 1, end)) {
-        if (cellEndAt(text, i)) {
+    std::size_t i = findMarkerStart(text, begin);
+    for (; i != npos; i = findMarkerStart(text, i + 1)) {
+        const CellPassMarker marker = cellPassMarkerAt(text, i);
+        if (marker == CellPassMarker::RowEnd)
+            break;
+        if (marker == CellPassMarker::CellEnd) {
             const std::size_t from = start != npos ? start : cellBegin;
             appendCell(text.substr(from, i + kEndMarkerSize - from), start != npos);
             cellBegin = i + kEndMarkerSize;
             start = npos;
             anyCell = true;
-        } else if (start == npos && cellStartAt(text, i)) {
+        } else if (marker == CellPassMarker::CellStart && start == npos) {
             start = i;
         }
     }
@@ -225,6 +277,7 @@ void CleanTableConverter::convertRow(std::string_view text, std::size_t begin, s
         appendCell(std::string_view(), false); // as in the exact mode: one empty cell
     endRow();
     m_sink(m_line);
+    return i;
 }
 
 void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
@@ -235,9 +288,8 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     std::size_t textFrom = 0;
     if (hasStartTag) {
         textFrom = skipMarkup(cell, 0);
-        // "<td>" or "<th>" alone, the usual start tag, asks for no span.
-        if (textFrom > 4) {
-            const std::string_view startTag = cell.substr(0, textFrom);
+        const std::string_view startTag = cell.substr(0, textFrom);
+        if (mayHoldSpanWord(startTag)) {
             if (FindNoCase("colspan", startTag) != 0)
                 span = ReadColSpan(startTag);
             rows = ReadRowSpan(startTag);
@@ -246,7 +298,9 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     const std::size_t start = m_line.size();
     // The start tag gives no text: it breaks the line, where no blank is
     // written at the front of a cell.
-    appendCellText(cell, m_line, textFrom);
+    // The end tag gives no text either: at most a blank at the end, which
+    // is trimmed.
+    appendCellText(cell, m_line, textFrom, cell.empty() ? 0 : cell.size() - kEndMarkerSize);
     holdToLineBound();
     if (m_quoteCells) {
         const std::string_view text = std::string_view(m_line).substr(start);

@@ -44,8 +44,9 @@ private:
 
     // Spans end at a table's or a row group's start or end tag between rows.
     void endSpansAtGroupMarkers(std::string_view text, std::size_t from, std::size_t to);
-    // The row's cells in text[begin, end), end being its end marker.
-    void convertRow(std::string_view text, std::size_t begin, std::size_t end);
+    // The line of the row that runs from begin to the first row end marker
+    // after it, which the text is known to hold; returns where that is.
+    std::size_t convertRow(std::string_view text, std::size_t begin);
     void appendCell(std::string_view cell, bool hasStartTag);
     // Empty cells for the columns that cells of earlier rows span at the
     // line's current column; with toRowEnd, for all of them still ahead.
