@@ -94,13 +94,24 @@ constexpr std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> kLineBreakingT
     return bySize;
 }();
 
+// For each size, the first letters of the listed names of that size (bit 0
+// for "a"): most tags of a cell ("a", "b", "span", "em") are told apart
+// from the list by these alone.
+constexpr std::array<std::uint32_t, kLongestLineBreakingTag + 1> kFirstLettersBySize = [] {
+    std::array<std::uint32_t, kLongestLineBreakingTag + 1> bySize{};
+    for (const std::string_view name : kLineBreakingTags)
+        bySize[name.size()] |= std::uint32_t{1} << (name.front() - 'a');
+    return bySize;
+}();
+
 bool breaksLine(std::string_view name)
 {
     if (name.empty() || name.size() > kLongestLineBreakingTag)
         return false;
-    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
-    if (bucket.count == 0)
+    const char first = lower(name.front());
+    if (first < 'a' || first > 'z' || ((kFirstLettersBySize[name.size()] >> (first - 'a')) & 1) == 0)
         return false;
+    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
     const PackedName wanted = packed(name);
     for (std::size_t i = 0; i < bucket.count; ++i)
         if (bucket.names[i].head == wanted.head && bucket.names[i].tail == wanted.tail)

@@ -115,7 +115,7 @@ bool groupMarkerAt(std::string_view text, std::size_t at)
 // Every marker of the passes is "<t" or "</t" in any case: the scans stop
 // there only, and the bytes that follow decide what stands there.
 #if defined(__SSE2__)
-struct MarkerStarts
+struct MarkerStartHits
 {
     int starts;
 
@@ -124,7 +124,7 @@ struct MarkerStarts
 
 // Where "<t" or "</t" starts among the sixteen positions from p on. Reads
 // p[0] to p[17].
-inline MarkerStarts markerStarts(const char *p)
+inline MarkerStartHits markerStarts(const char *p)
 {
     using scan::bytesAre;
     using scan::lettersAre;
@@ -154,6 +154,42 @@ std::size_t findMarkerStart(std::string_view text, std::size_t from)
     return npos;
 #endif
 }
+
+// Every "<t" and "</t" of a text in turn, for the pass that looks at each
+// of them: the positions of one sixteen-byte step are handed out before
+// the next step is read.
+class MarkerStarts
+{
+public:
+    MarkerStarts(std::string_view text, std::size_t from) : m_text(text), m_base(from) {}
+
+    // The next one; npos when there is none left.
+    std::size_t next()
+    {
+#if defined(__SSE2__)
+        while (m_starts == 0) {
+            if (m_base >= m_text.size())
+                return npos;
+            m_starts = static_cast<unsigned>(scan::hitsAt(m_text, m_base, markerStarts).starts);
+            m_stepBase = m_base;
+            m_base += 16;
+        }
+        const std::size_t at = m_stepBase + static_cast<std::size_t>(__builtin_ctz(m_starts));
+        m_starts &= m_starts - 1;
+        return at;
+#else
+        const std::size_t at = findMarkerStart(m_text, m_base);
+        m_base = at == npos ? m_text.size() : at + 1;
+        return at;
+#endif
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_base;
+    std::size_t m_stepBase = 0;
+    unsigned m_starts = 0;
+};
 
 } // namespace
 
@@ -258,8 +294,9 @@ std::size_t CleanTableConverter::convertRow(std::string_view text, std::size_t b
     std::size_t cellBegin = begin; // where a cell without a start marker runs from
     std::size_t start = npos;
     bool anyCell = false;
-    std::size_t i = findMarkerStart(text, begin);
-    for (; i != npos; i = findMarkerStart(text, i + 1)) {
+    MarkerStarts markers(text, begin);
+    std::size_t i = markers.next();
+    for (; i != npos; i = markers.next()) {
         const CellPassMarker marker = cellPassMarkerAt(text, i);
         if (marker == CellPassMarker::RowEnd)
             break;
@@ -287,9 +324,10 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     std::uint32_t rows = 1;
     std::size_t textFrom = 0;
     if (hasStartTag) {
-        textFrom = skipMarkup(cell, 0);
+        // "<td>" and "<th>", the usual start tags, ask for no span.
+        textFrom = cell[3] == '>' ? 4 : skipMarkup(cell, 0);
         const std::string_view startTag = cell.substr(0, textFrom);
-        if (mayHoldSpanWord(startTag)) {
+        if (textFrom > 4 && mayHoldSpanWord(startTag)) {
             if (FindNoCase("colspan", startTag) != 0)
                 span = ReadColSpan(startTag);
             rows = ReadRowSpan(startTag);
