@@ -77,31 +77,36 @@ constexpr PackedName packed(std::string_view name)
     return result;
 }
 
-// The listed names by their size, packed.
-struct NamesOfOneSize
-{
-    std::array<PackedName, 20> names{};
-    std::size_t count = 0;
-};
 constexpr std::size_t kLongestLineBreakingTag = 10;
+constexpr std::size_t kLetters = 26;
 
-constexpr std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> kLineBreakingTagsBySize = [] {
-    std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> bySize{};
-    for (const std::string_view name : kLineBreakingTags) {
-        NamesOfOneSize &bucket = bySize[name.size()];
-        bucket.names[bucket.count++] = packed(name);
-    }
-    return bySize;
-}();
+// The listed names packed, grouped by their size and first letter, so that
+// a tag is compared with the few names that begin as it does and are as
+// long (most tags of a cell, "a", "b", "span", "em", with none).
+struct LineBreakingTagIndex
+{
+    std::array<PackedName, kLineBreakingTags.size()> names{};
+    // names[groups[key], groups[key + 1]) for key = size * 26 + first letter.
+    std::array<std::uint8_t, (kLongestLineBreakingTag + 1) * kLetters + 1> groups{};
+};
 
-// For each size, the first letters of the listed names of that size (bit 0
-// for "a"): most tags of a cell ("a", "b", "span", "em") are told apart
-// from the list by these alone.
-constexpr std::array<std::uint32_t, kLongestLineBreakingTag + 1> kFirstLettersBySize = [] {
-    std::array<std::uint32_t, kLongestLineBreakingTag + 1> bySize{};
+constexpr std::size_t groupKey(std::size_t size, char first)
+{
+    return size * kLetters + static_cast<std::size_t>(first - 'a');
+}
+
+constexpr LineBreakingTagIndex kLineBreakingTagIndex = [] {
+    LineBreakingTagIndex index;
+    std::array<std::uint8_t, (kLongestLineBreakingTag + 1) * kLetters + 1> next{};
     for (const std::string_view name : kLineBreakingTags)
-        bySize[name.size()] |= std::uint32_t{1} << (name.front() - 'a');
-    return bySize;
+        ++index.groups[groupKey(name.size(), name.front()) + 1];
+    for (std::size_t key = 1; key < index.groups.size(); ++key)
+        index.groups[key] = static_cast<std::uint8_t>(index.groups[key] + index.groups[key - 1]);
+    for (const std::string_view name : kLineBreakingTags) {
+        const std::size_t key = groupKey(name.size(), name.front());
+        index.names[index.groups[key] + next[key]++] = packed(name);
+    }
+    return index;
 }();
 
 bool breaksLine(std::string_view name)
@@ -109,12 +114,16 @@ bool breaksLine(std::string_view name)
     if (name.empty() || name.size() > kLongestLineBreakingTag)
         return false;
     const char first = lower(name.front());
-    if (first < 'a' || first > 'z' || ((kFirstLettersBySize[name.size()] >> (first - 'a')) & 1) == 0)
+    if (first < 'a' || first > 'z')
         return false;
-    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
+    const std::size_t key = groupKey(name.size(), first);
+    const std::size_t begin = kLineBreakingTagIndex.groups[key];
+    const std::size_t end = kLineBreakingTagIndex.groups[key + 1];
+    if (begin == end)
+        return false;
     const PackedName wanted = packed(name);
-    for (std::size_t i = 0; i < bucket.count; ++i)
-        if (bucket.names[i].head == wanted.head && bucket.names[i].tail == wanted.tail)
+    for (std::size_t i = begin; i < end; ++i)
+        if (kLineBreakingTagIndex.names[i] == wanted)
             return true;
     return false;
 }
@@ -123,17 +132,15 @@ bool breaksLine(std::string_view name)
 // quoted attribute value does not count.
 std::size_t endOfTag(std::string_view text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '>')
+    for (std::size_t i = scan::findEitherByte(text, from, '>', '='); i != npos;
+         i = scan::findEitherByte(text, i + 1, '>', '=')) {
+        if (text[i] == '>')
             return i + 1;
-        if (c != '=')
-            continue;
         std::size_t v = i + 1;
         while (v < text.size() && isTagSpace(text[v]))
             ++v;
         if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
-            const std::size_t close = text.find(text[v], v + 1);
+            const std::size_t close = scan::findByte(text, v + 1, text[v]);
             if (close == npos)
                 return text.size();
             i = close;

@@ -116,6 +116,34 @@ inline std::size_t findByte(std::string_view s, std::size_t from, char byte)
     return findMasked(s, from, byte, 0);
 }
 
+// The next position at or after from that holds byte a or byte b.
+inline std::size_t findEitherByte(std::string_view s, std::size_t from, char a, char b)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i wantedA = _mm_set1_epi8(a);
+    const __m128i wantedB = _mm_set1_epi8(b);
+    for (; i < s.size(); i += 16) {
+        const char *p = s.data() + i;
+        const std::size_t left = s.size() - i;
+        if (left < 16 && !loadStaysInPage(p, 16))
+            break;
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, wantedA),
+                                                        _mm_cmpeq_epi8(chunk, wantedB))) &
+                         lowBits(left);
+        if (hits != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+        if (left <= 16)
+            return npos;
+    }
+#endif
+    for (; i < s.size(); ++i)
+        if (s[i] == a || s[i] == b)
+            return i;
+    return npos;
+}
+
 struct Marker
 {
     std::size_t pos = npos;
