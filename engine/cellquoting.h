@@ -5,6 +5,8 @@
 // quotes with each double quote doubled; any other cell is written as it is,
 // so a line without such a cell is the same with quoting or without.
 
+#include "engine/markerscan.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,11 +33,18 @@ inline bool cellNeedsQuotes(std::string_view text, std::string_view delimiter)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i leadByte = _mm_set1_epi8(lead);
-    for (; text.size() - i >= 16; i += 16) {
+    // A short cell, the usual one, is read in one step where the bytes
+    // after it may be read; they are masked off.
+    for (; i < text.size(); i += 16) {
+        const std::size_t left = text.size() - i;
+        if (left < 16 && !scan::loadStaysInPage(text.data() + i, 16))
+            break;
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
         const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf));
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), breaks), _mm_cmpeq_epi8(chunk, leadByte))));
+        unsigned hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), breaks),
+                                           _mm_cmpeq_epi8(chunk, leadByte))) &
+            scan::lowBits(left));
         for (; hits != 0; hits &= hits - 1) {
             const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(hits));
             const char c = text[at];

@@ -274,11 +274,12 @@ std::size_t whiteSpaceAt(std::string_view text, std::size_t i)
 }
 
 // Where the copy of a cell's text as it stands has to stop: at markup and
-// references, at white space other than a lone blank, and at a blank that
-// more white space follows. Everything before the stop is written out as it
-// is, so most text is copied a run at a time, and only these few bytes are
-// looked at one by one. A stop may come early (the bytes there decide), but
-// never late.
+// references, at white space other than a lone blank, at a blank that more
+// white space follows, and at a double quote or the watched byte (see
+// appendCellText). Everything before the stop is written out as it is, so
+// most text is copied a run at a time, and only these few bytes are looked
+// at one by one. A stop may come early (the bytes there decide), but never
+// late.
 #if defined(__SSE2__)
 struct TextStops
 {
@@ -295,7 +296,7 @@ inline __m128i otherWhiteSpace(__m128i bytes)
 }
 
 // The stops among the sixteen positions from p on. Reads p[0] to p[16].
-inline TextStops textStops(const char *p)
+inline TextStops textStops(const char *p, __m128i watched)
 {
     using scan::bytesAre;
     const __m128i at0 = scan::load16(p);
@@ -303,27 +304,30 @@ inline TextStops textStops(const char *p)
     const __m128i noBreakSpaces = _mm_and_si128(bytesAre(at0, '\xc2'), bytesAre(at1, '\xa0'));
     const __m128i spaceFollows = _mm_or_si128(_mm_or_si128(otherWhiteSpace(at1), bytesAre(at1, ' ')),
                                               bytesAre(at1, '\xc2'));
+    const __m128i quoted = _mm_or_si128(bytesAre(at0, '"'), _mm_cmpeq_epi8(at0, watched));
     const __m128i stops = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(bytesAre(at0, '<'), bytesAre(at0, '&')), otherWhiteSpace(at0)),
-        _mm_or_si128(noBreakSpaces, _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
+        _mm_or_si128(_mm_or_si128(noBreakSpaces, quoted), _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
     return {_mm_movemask_epi8(stops)};
 }
 
-std::size_t findTextStop(std::string_view text, std::size_t from)
+std::size_t findTextStop(std::string_view text, std::size_t from, char watched)
 {
+    const __m128i watchedBytes = _mm_set1_epi8(watched);
+    const auto stopsAt = [watchedBytes](const char *p) { return textStops(p, watchedBytes); };
     for (std::size_t base = from; base < text.size(); base += 16) {
-        const int stops = scan::hitsAt(text, base, textStops).stops;
+        const int stops = scan::hitsAt(text, base, stopsAt).stops;
         if (stops != 0)
             return base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
     }
     return text.size();
 }
 #else
-std::size_t findTextStop(std::string_view text, std::size_t from)
+std::size_t findTextStop(std::string_view text, std::size_t from, char watched)
 {
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '<' || c == '&')
+        if (c == '<' || c == '&' || c == '"' || c == watched)
             return i;
         const std::size_t space = whiteSpaceAt(text, i);
         if (space == 2 || (space == 1 && c != ' '))
@@ -339,7 +343,8 @@ std::size_t findTextStop(std::string_view text, std::size_t from)
 
 std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
 
-void appendCellText(std::string_view cell, std::string &out, std::size_t from, std::size_t to)
+bool appendCellText(std::string_view cell, std::string &out, std::size_t from, std::size_t to,
+                    char watched)
 {
     const std::size_t start = out.size();
     // The text only shrinks but for a few references: room for the whole
@@ -348,9 +353,12 @@ void appendCellText(std::string_view cell, std::string &out, std::size_t from, s
         out.reserve(start + cell.size() + 64);
     // A run of white space, and a tag that breaks the line, stand for one
     // blank: none at the front of the cell and none after another.
+    bool mayHoldWatched = false;
     const auto appendBlank = [&] {
-        if (out.size() > start && out.back() != ' ')
+        if (out.size() > start && out.back() != ' ') {
             out.push_back(' ');
+            mayHoldWatched = mayHoldWatched || watched == ' ';
+        }
     };
     const std::size_t size = cell.size();
     const std::size_t textEnd = std::min(to, size);
@@ -370,6 +378,7 @@ void appendCellText(std::string_view cell, std::string &out, std::size_t from, s
             // text is collapsed like the cell's own.
             const std::size_t decoded = out.size();
             i = appendReferenceAt(cell, i, out);
+            mayHoldWatched = true; // "&quot;", "&#59;" or the "&" itself
             collapseInPlace(out, start, decoded);
             continue;
         } else if (std::size_t space = whiteSpaceAt(cell, i); space != 0) {
@@ -379,12 +388,15 @@ void appendCellText(std::string_view cell, std::string &out, std::size_t from, s
             appendBlank();
             continue;
         }
-        const std::size_t stop = findTextStop(cell, i + 1);
+        // The run's first byte may be a stop itself; the rest are none.
+        mayHoldWatched = mayHoldWatched || c == '"' || c == watched;
+        const std::size_t stop = findTextStop(cell, i + 1, watched);
         out.append(cell.data() + i, stop - i);
         i = stop;
     }
     if (out.size() > start && out.back() == ' ')
         out.pop_back();
+    return mayHoldWatched;
 }
 
 std::string CellText(std::string_view cell)

@@ -34,9 +34,12 @@ std::size_t skipMarkup(std::string_view text, std::size_t at);
 // from its start tag through its end tag. Its text is read from `from`
 // (past a start tag the caller has read already) up to `to` (where its end
 // tag stands, which gives nothing that is kept); markup that starts before
-// `to` may still run on to the cell's end.
-void appendCellText(std::string_view cell, std::string &out, std::size_t from = 0,
-                    std::size_t to = std::string_view::npos);
+// `to` may still run on to the cell's end. Returns false when the text
+// appended holds neither a double quote nor the watched byte (the first of
+// the delimiter, for quoting), true when it may hold either; it never holds
+// a CR or an LF.
+bool appendCellText(std::string_view cell, std::string &out, std::size_t from = 0,
+                    std::size_t to = std::string_view::npos, char watched = '"');
 
 std::string CellText(std::string_view cell);
 

@@ -338,9 +338,14 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     // written at the front of a cell.
     // The end tag gives no text either: at most a blank at the end, which
     // is trimmed.
-    appendCellText(cell, m_line, textFrom, cell.empty() ? 0 : cell.size() - kEndMarkerSize);
+    const bool mayNeedQuotes = appendCellText(cell, m_line, textFrom,
+                                              cell.empty() ? 0 : cell.size() - kEndMarkerSize,
+                                              m_delimiter.empty() ? '"' : m_delimiter.front());
     holdToLineBound();
-    if (m_quoteCells) {
+    // A cell's text never holds a line break, and it holds a quote or the
+    // delimiter only where the walk saw one: no other cell is looked at
+    // again.
+    if (m_quoteCells && mayNeedQuotes) {
         const std::string_view text = std::string_view(m_line).substr(start);
         if (cellNeedsQuotes(text, m_delimiter)) {
             std::string quoted = quotedCell(text);

@@ -282,7 +282,9 @@ TEST(CleanMode, MatchesThePlainPassesOnGeneratedInputs)
         "&#32;", "&#x0A;", "&NewLine;", "&Tab;", "&#", "x", ";", "rowspan=2 ", "colspan=3 ",
         "a", "Plain words between the tags, long enough to copy ",
         "0123456789abcdef0123456789ABCDEF", "\xE2\x82\xAC"};
-    const std::array<const char *, 4> delimiters = {";", "", ", ", "\""};
+    // Delimiters whose first byte the walk treats apart: a blank, markup, a
+    // reference, a letter.
+    const std::array<const char *, 8> delimiters = {";", "", ", ", "\"", " ", "<", "&", "a"};
     std::mt19937 random(20261217);
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 120);
