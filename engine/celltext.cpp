@@ -360,10 +360,11 @@ bool appendCellText(std::string_view cell, std::string &out, std::size_t from, s
             mayHoldWatched = mayHoldWatched || watched == ' ';
         }
     };
-    const std::size_t size = cell.size();
-    const std::size_t textEnd = std::min(to, size);
-    for (std::size_t i = from; i < textEnd;) {
-        const char c = cell[i];
+    // Only markup is read in the whole cell: everything else stops at a
+    // "<", as the one at `to` does.
+    const std::string_view text = cell.substr(0, std::min(to, cell.size()));
+    for (std::size_t i = from; i < text.size();) {
+        const char c = text[i];
         if (c == '<') {
             const Markup markup = readMarkup(cell, i);
             if (markup.end != i) {
@@ -377,21 +378,21 @@ bool appendCellText(std::string_view cell, std::string &out, std::size_t from, s
             // A reference may stand for white space (&nbsp;, &#10;): its
             // text is collapsed like the cell's own.
             const std::size_t decoded = out.size();
-            i = appendReferenceAt(cell, i, out);
+            i = appendReferenceAt(text, i, out);
             mayHoldWatched = true; // "&quot;", "&#59;" or the "&" itself
             collapseInPlace(out, start, decoded);
             continue;
-        } else if (std::size_t space = whiteSpaceAt(cell, i); space != 0) {
+        } else if (std::size_t space = whiteSpaceAt(text, i); space != 0) {
             do
                 i += space;
-            while (i < size && (space = whiteSpaceAt(cell, i)) != 0);
+            while (i < text.size() && (space = whiteSpaceAt(text, i)) != 0);
             appendBlank();
             continue;
         }
         // The run's first byte may be a stop itself; the rest are none.
         mayHoldWatched = mayHoldWatched || c == '"' || c == watched;
-        const std::size_t stop = findTextStop(cell, i + 1, watched);
-        out.append(cell.data() + i, stop - i);
+        const std::size_t stop = findTextStop(text, i + 1, watched);
+        out.append(text.data() + i, stop - i);
         i = stop;
     }
     if (out.size() > start && out.back() == ' ')

@@ -32,9 +32,9 @@ std::size_t skipMarkup(std::string_view text, std::size_t at);
 
 // Appends the cell's text as a browser shows it; cell is the cell's source
 // from its start tag through its end tag. Its text is read from `from`
-// (past a start tag the caller has read already) up to `to` (where its end
-// tag stands, which gives nothing that is kept); markup that starts before
-// `to` may still run on to the cell's end. Returns false when the text
+// (past a start tag the caller has read already) up to `to`, the "<" of its
+// end tag, which gives nothing that is kept; markup that starts before `to`
+// may still run on to the cell's end. Returns false when the text
 // appended holds neither a double quote nor the watched byte (the first of
 // the delimiter, for quoting), true when it may hold either; it never holds
 // a CR or an LF.

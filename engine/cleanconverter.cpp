@@ -238,22 +238,20 @@ void CleanTableConverter::convert(std::string_view text)
     bool lastRowEndKnown = false;
     for (std::size_t pos = 0, round = 0;; ++round) {
         // A row runs from its start marker, or without one from the end of
-        // the row before, to the first row end marker after that.
+        // the row before, to the first row end marker after that: the first
+        // of the two from pos on decides.
         std::size_t start = npos;
         std::size_t end = npos;
-        for (std::size_t from = pos;;) {
+        for (std::size_t from = pos; start == npos && end == npos;) {
             const scan::Marker marker = scan::findMarker<true>(text, from, 'r');
-            if (marker.pos != npos && marker.isEnd)
+            if (marker.pos == npos)
+                return; // neither is left: the run is over
+            if (marker.isEnd)
                 end = marker.pos;
-            else if (marker.pos != npos && !rowStartAt(text, marker.pos)) {
-                from = marker.pos + 1;
-                continue;
-            }
-            start = end == npos ? marker.pos : npos;
-            break;
+            else if (rowStartAt(text, marker.pos))
+                start = marker.pos;
+            from = marker.pos + 1;
         }
-        if (start == npos && end == npos)
-            return;
         if (start != npos) {
             // The row's end is found on the walk through its cells; whether
             // it has one is known beforehand, as a row without an end gives
@@ -334,10 +332,9 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
         }
     }
     const std::size_t start = m_line.size();
-    // The start tag gives no text: it breaks the line, where no blank is
-    // written at the front of a cell.
-    // The end tag gives no text either: at most a blank at the end, which
-    // is trimmed.
+    // Neither tag of the cell gives text: the start tag breaks the line,
+    // where no blank is written at the front of a cell, and the end tag's
+    // blank at its end would be trimmed.
     const bool mayNeedQuotes = appendCellText(cell, m_line, textFrom,
                                               cell.empty() ? 0 : cell.size() - kEndMarkerSize,
                                               m_delimiter.empty() ? '"' : m_delimiter.front());
