@@ -132,6 +132,8 @@ bool breaksLine(std::string_view name)
 // quoted attribute value does not count.
 std::size_t endOfTag(std::string_view text, std::size_t from)
 {
+    if (from < text.size() && text[from] == '>')
+        return from + 1; // a tag without attributes, the usual one
     for (std::size_t i = scan::findEitherByte(text, from, '>', '='); i != npos;
          i = scan::findEitherByte(text, i + 1, '>', '=')) {
         if (text[i] == '>')

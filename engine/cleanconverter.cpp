@@ -268,7 +268,10 @@ void CleanTableConverter::convert(std::string_view text)
         }
         if (!m_spans.empty())
             endSpansAtGroupMarkers(text, pos, start != npos ? start : end);
-        pos = convertRow(text, start != npos ? start : pos) + kEndMarkerSize;
+        const std::size_t rowEnd = convertRow(text, start != npos ? start : pos);
+        if (rowEnd == npos)
+            return; // not so: the row end was made sure of above
+        pos = rowEnd + kEndMarkerSize;
     }
 }
 

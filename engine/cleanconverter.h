@@ -12,6 +12,14 @@
 // bookkeeping holds one entry per spanning cell still in force, never one
 // per spanned row. The empty cells count towards the run's span padding
 // allowance, like colspan's padding.
+//
+// The work is one walk through the text. The gap between two rows is
+// searched for the next row marker only; a row's cells are found by one
+// scan for "<t" and "</t" that ends at the row's end marker; and each cell's
+// text is walked once, plain text copied a run at a time, with only tags,
+// references and white space other than a lone blank looked at byte by byte
+// (celltext.cpp). Whether a row start has an end at all is known from the
+// text's last row end, so no row is searched twice.
 
 #include "engine/tableconverter.h"
 
