@@ -288,7 +288,10 @@ TEST(CleanMode, MatchesThePlainPassesOnGeneratedInputs)
     std::mt19937 random(20261217);
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 120);
-    for (int round = 0; round < 30000; ++round) {
+    // CELLWRIGHT_DIFFERENTIAL_ROUNDS sets a longer run by hand.
+    const char *rounds = std::getenv("CELLWRIGHT_DIFFERENTIAL_ROUNDS");
+    const long total = rounds ? std::atol(rounds) : 30000;
+    for (long round = 0; round < total; ++round) {
         std::string input;
         for (int i = length(random); i > 0; --i)
             input += fragments[pick(random)];
