@@ -304,12 +304,13 @@ inline TextStops textStops(const char *p, __m128i watched)
     const __m128i at0 = scan::load16(p);
     const __m128i at1 = scan::load16(p + 1);
     const __m128i noBreakSpaces = _mm_and_si128(bytesAre(at0, '\xc2'), bytesAre(at1, '\xa0'));
-    const __m128i spaceFollows = _mm_or_si128(_mm_or_si128(otherWhiteSpace(at1), bytesAre(at1, ' ')),
-                                              bytesAre(at1, '\xc2'));
+    const __m128i spaceFollows =
+        _mm_or_si128(_mm_or_si128(otherWhiteSpace(at1), bytesAre(at1, ' ')), bytesAre(at1, '\xc2'));
     const __m128i quoted = _mm_or_si128(bytesAre(at0, '"'), _mm_cmpeq_epi8(at0, watched));
     const __m128i stops = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(bytesAre(at0, '<'), bytesAre(at0, '&')), otherWhiteSpace(at0)),
-        _mm_or_si128(_mm_or_si128(noBreakSpaces, quoted), _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
+        _mm_or_si128(_mm_or_si128(noBreakSpaces, quoted),
+                     _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
     return {_mm_movemask_epi8(stops)};
 }
 
@@ -334,7 +335,8 @@ std::size_t findTextStop(std::string_view text, std::size_t from, char watched)
         const std::size_t space = whiteSpaceAt(text, i);
         if (space == 2 || (space == 1 && c != ' '))
             return i;
-        if (c == ' ' && i + 1 < text.size() && (whiteSpaceAt(text, i + 1) != 0 || text[i + 1] == '\xc2'))
+        if (c == ' ' && i + 1 < text.size() &&
+            (whiteSpaceAt(text, i + 1) != 0 || text[i + 1] == '\xc2'))
             return i;
     }
     return text.size();

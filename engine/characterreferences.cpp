@@ -163,7 +163,8 @@ std::size_t appendReferenceAt(std::string_view text, std::size_t amp, std::strin
     const std::size_t next = amp + 1;
     const bool numeric = next < text.size() && text[next] == '#';
     const std::size_t after = numeric ? next + 1 : next;
-    const std::size_t end = numeric ? decodeNumeric(text, after, out) : decodeNamed(text, after, out);
+    const std::size_t end =
+        numeric ? decodeNumeric(text, after, out) : decodeNamed(text, after, out);
     if (end != after)
         return end;
     out.push_back('&'); // not a reference: the "&" stays as it is

@@ -47,9 +47,7 @@ bool startMarkerAt(std::string_view text, std::size_t at, std::string_view name)
 
 bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
 
-// For a lower-case letter, whether c is that letter in either case: setting
-// bit 0x20 folds exactly the capital letters onto the small ones.
-bool isLetter(char c, char lowerLetter) { return (c | 0x20) == lowerLetter; }
+using scan::isLetter;
 
 // What stands at a "<" for the pass over a row's cells.
 enum class CellPassMarker
@@ -129,8 +127,9 @@ inline MarkerStartHits markerStarts(const char *p)
     using scan::bytesAre;
     using scan::lettersAre;
     const __m128i at1 = scan::load16(p + 1);
-    const __m128i named = _mm_or_si128(lettersAre(at1, 't'), _mm_and_si128(bytesAre(at1, '/'),
-                                                                          lettersAre(scan::load16(p + 2), 't')));
+    const __m128i named =
+        _mm_or_si128(lettersAre(at1, 't'),
+                     _mm_and_si128(bytesAre(at1, '/'), lettersAre(scan::load16(p + 2), 't')));
     return {_mm_movemask_epi8(_mm_and_si128(bytesAre(scan::load16(p), '<'), named))};
 }
 #endif
@@ -146,7 +145,8 @@ std::size_t findMarkerStart(std::string_view text, std::size_t from)
     }
     return npos;
 #else
-    for (std::size_t i = scan::findByte(text, from, '<'); i != npos; i = scan::findByte(text, i + 1, '<')) {
+    for (std::size_t i = scan::findByte(text, from, '<'); i != npos;
+         i = scan::findByte(text, i + 1, '<')) {
         const std::size_t name = i + 1 < text.size() && text[i + 1] == '/' ? i + 2 : i + 1;
         if (name < text.size() && isLetter(text[name], 't'))
             return i;
@@ -338,9 +338,9 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     // Neither tag of the cell gives text: the start tag breaks the line,
     // where no blank is written at the front of a cell, and the end tag's
     // blank at its end would be trimmed.
-    const bool mayNeedQuotes = appendCellText(cell, m_line, textFrom,
-                                              cell.empty() ? 0 : cell.size() - kEndMarkerSize,
-                                              m_delimiter.empty() ? '"' : m_delimiter.front());
+    const bool mayNeedQuotes =
+        appendCellText(cell, m_line, textFrom, cell.empty() ? 0 : cell.size() - kEndMarkerSize,
+                       m_delimiter.empty() ? '"' : m_delimiter.front());
     holdToLineBound();
     // A cell's text never holds a line break, and it holds a quote or the
     // delimiter only where the walk saw one: no other cell is looked at

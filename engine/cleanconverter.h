@@ -71,9 +71,9 @@ private:
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string m_line;
     std::uint64_t m_column = 0;
-    std::vector<RowSpan> m_spans;    // in force from earlier rows, by first column
-    std::size_t m_nextSpan = 0;      // the first of m_spans that may lie at or after m_column
-    std::vector<RowSpan> m_newSpans; // started in this row
+    std::vector<RowSpan> m_spans;     // in force from earlier rows, by first column
+    std::size_t m_nextSpan = 0;       // the first of m_spans that may lie at or after m_column
+    std::vector<RowSpan> m_newSpans;  // started in this row
     std::vector<RowSpan> m_keptSpans; // the next row's, put together at a row's end
 };
 
