@@ -302,7 +302,6 @@ void appendCellText(std::string_view cell, std::string &out)
 }
 
 constexpr std::size_t kEndMarkerSize = 5; // "</tr>", "</td>", "</th>"
-constexpr std::uint32_t kMaxRowSpan = 65534;
 
 bool isBlank(char c)
 {
