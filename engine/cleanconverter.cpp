@@ -270,7 +270,7 @@ void CleanTableConverter::convert(std::string_view text)
             endSpansAtGroupMarkers(text, pos, start != npos ? start : end);
         const std::size_t rowEnd = convertRow(text, start != npos ? start : pos);
         if (rowEnd == npos)
-            return; // not so: the row end was made sure of above
+            return; // cannot be: the row's end was made sure of above
         pos = rowEnd + kEndMarkerSize;
     }
 }
