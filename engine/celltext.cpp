@@ -1,6 +1,7 @@
 #include "celltext.h"
 
 #include "characterreferences.h"
+#include "markerscan.h"
 
 #include <algorithm>
 #include <array>
@@ -76,33 +77,53 @@ constexpr PackedName packed(std::string_view name)
     return result;
 }
 
-// The listed names by their size, packed.
-struct NamesOfOneSize
-{
-    std::array<PackedName, 20> names{};
-    std::size_t count = 0;
-};
 constexpr std::size_t kLongestLineBreakingTag = 10;
+constexpr std::size_t kLetters = 26;
 
-constexpr std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> kLineBreakingTagsBySize = [] {
-    std::array<NamesOfOneSize, kLongestLineBreakingTag + 1> bySize{};
+// The listed names packed, grouped by their size and first letter, so that
+// a tag is compared with the few names that begin as it does and are as
+// long (most tags of a cell, "a", "b", "span", "em", with none).
+struct LineBreakingTagIndex
+{
+    std::array<PackedName, kLineBreakingTags.size()> names{};
+    // names[groups[key], groups[key + 1]) for key = size * 26 + first letter.
+    std::array<std::uint8_t, (kLongestLineBreakingTag + 1) * kLetters + 1> groups{};
+};
+
+constexpr std::size_t groupKey(std::size_t size, char first)
+{
+    return size * kLetters + static_cast<std::size_t>(first - 'a');
+}
+
+constexpr LineBreakingTagIndex kLineBreakingTagIndex = [] {
+    LineBreakingTagIndex index;
+    std::array<std::uint8_t, (kLongestLineBreakingTag + 1) * kLetters + 1> next{};
+    for (const std::string_view name : kLineBreakingTags)
+        ++index.groups[groupKey(name.size(), name.front()) + 1];
+    for (std::size_t key = 1; key < index.groups.size(); ++key)
+        index.groups[key] = static_cast<std::uint8_t>(index.groups[key] + index.groups[key - 1]);
     for (const std::string_view name : kLineBreakingTags) {
-        NamesOfOneSize &bucket = bySize[name.size()];
-        bucket.names[bucket.count++] = packed(name);
+        const std::size_t key = groupKey(name.size(), name.front());
+        index.names[index.groups[key] + next[key]++] = packed(name);
     }
-    return bySize;
+    return index;
 }();
 
 bool breaksLine(std::string_view name)
 {
     if (name.empty() || name.size() > kLongestLineBreakingTag)
         return false;
-    const NamesOfOneSize &bucket = kLineBreakingTagsBySize[name.size()];
-    if (bucket.count == 0)
+    const char first = lower(name.front());
+    if (first < 'a' || first > 'z')
+        return false;
+    const std::size_t key = groupKey(name.size(), first);
+    const std::size_t begin = kLineBreakingTagIndex.groups[key];
+    const std::size_t end = kLineBreakingTagIndex.groups[key + 1];
+    if (begin == end)
         return false;
     const PackedName wanted = packed(name);
-    for (std::size_t i = 0; i < bucket.count; ++i)
-        if (bucket.names[i].head == wanted.head && bucket.names[i].tail == wanted.tail)
+    for (std::size_t i = begin; i < end; ++i)
+        if (kLineBreakingTagIndex.names[i] == wanted)
             return true;
     return false;
 }
@@ -111,17 +132,17 @@ bool breaksLine(std::string_view name)
 // quoted attribute value does not count.
 std::size_t endOfTag(std::string_view text, std::size_t from)
 {
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '>')
+    if (from < text.size() && text[from] == '>')
+        return from + 1; // a tag without attributes, the usual one
+    for (std::size_t i = scan::findEitherByte(text, from, '>', '='); i != npos;
+         i = scan::findEitherByte(text, i + 1, '>', '=')) {
+        if (text[i] == '>')
             return i + 1;
-        if (c != '=')
-            continue;
         std::size_t v = i + 1;
         while (v < text.size() && isTagSpace(text[v]))
             ++v;
         if (v < text.size() && (text[v] == '"' || text[v] == '\'')) {
-            const std::size_t close = text.find(text[v], v + 1);
+            const std::size_t close = scan::findByte(text, v + 1, text[v]);
             if (close == npos)
                 return text.size();
             i = close;
@@ -239,45 +260,148 @@ void collapseInPlace(std::string &out, std::size_t start, std::size_t from)
     out.resize(write);
 }
 
+// The size of the white space at i in a cell's text: 1 for a blank, tab,
+// line break or form feed, 2 for a no-break space, 0 for anything else.
+std::size_t whiteSpaceAt(std::string_view text, std::size_t i)
+{
+    switch (text[i]) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case '\f': return 1;
+    case '\xc2': return i + 1 < text.size() && text[i + 1] == '\xa0' ? 2 : 0;
+    default: return 0;
+    }
+}
+
+// Where the copy of a cell's text as it stands has to stop: at markup and
+// references, at white space other than a lone blank, at a blank that more
+// white space follows, and at a double quote or the watched byte (see
+// appendCellText). Everything before the stop is written out as it is, so
+// most text is copied a run at a time, and only these few bytes are looked
+// at one by one. A stop may come early (the bytes there decide), but never
+// late.
+#if defined(__SSE2__)
+struct TextStops
+{
+    int stops;
+
+    void keepWithin(std::size_t left) { stops &= scan::fitting(left, 1); }
+};
+
+inline __m128i otherWhiteSpace(__m128i bytes)
+{
+    using scan::bytesAre;
+    return _mm_or_si128(_mm_or_si128(bytesAre(bytes, '\t'), bytesAre(bytes, '\n')),
+                        _mm_or_si128(bytesAre(bytes, '\r'), bytesAre(bytes, '\f')));
+}
+
+// The stops among the sixteen positions from p on. Reads p[0] to p[16].
+inline TextStops textStops(const char *p, __m128i watched)
+{
+    using scan::bytesAre;
+    const __m128i at0 = scan::load16(p);
+    const __m128i at1 = scan::load16(p + 1);
+    const __m128i noBreakSpaces = _mm_and_si128(bytesAre(at0, '\xc2'), bytesAre(at1, '\xa0'));
+    const __m128i spaceFollows =
+        _mm_or_si128(_mm_or_si128(otherWhiteSpace(at1), bytesAre(at1, ' ')), bytesAre(at1, '\xc2'));
+    const __m128i quoted = _mm_or_si128(bytesAre(at0, '"'), _mm_cmpeq_epi8(at0, watched));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(bytesAre(at0, '<'), bytesAre(at0, '&')), otherWhiteSpace(at0)),
+        _mm_or_si128(_mm_or_si128(noBreakSpaces, quoted),
+                     _mm_and_si128(bytesAre(at0, ' '), spaceFollows)));
+    return {_mm_movemask_epi8(stops)};
+}
+
+std::size_t findTextStop(std::string_view text, std::size_t from, char watched)
+{
+    const __m128i watchedBytes = _mm_set1_epi8(watched);
+    const auto stopsAt = [watchedBytes](const char *p) { return textStops(p, watchedBytes); };
+    for (std::size_t base = from; base < text.size(); base += 16) {
+        const int stops = scan::hitsAt(text, base, stopsAt).stops;
+        if (stops != 0)
+            return base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stops)));
+    }
+    return text.size();
+}
+#else
+std::size_t findTextStop(std::string_view text, std::size_t from, char watched)
+{
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<' || c == '&' || c == '"' || c == watched)
+            return i;
+        const std::size_t space = whiteSpaceAt(text, i);
+        if (space == 2 || (space == 1 && c != ' '))
+            return i;
+        if (c == ' ' && i + 1 < text.size() &&
+            (whiteSpaceAt(text, i + 1) != 0 || text[i + 1] == '\xc2'))
+            return i;
+    }
+    return text.size();
+}
+#endif
+
 } // namespace
 
 std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
 
-void appendCellText(std::string_view cell, std::string &out)
+bool appendCellText(std::string_view cell, std::string &out, std::size_t from, std::size_t to,
+                    char watched)
 {
     const std::size_t start = out.size();
     // The text only shrinks but for a few references: room for the whole
     // cell at once keeps a long cell from growing the line step by step.
     if (cell.size() > 4096)
         out.reserve(start + cell.size() + 64);
-    std::size_t textBegin = 0;
-    const auto takeText = [&](std::size_t end) {
-        if (end == textBegin)
-            return;
-        const std::size_t from = out.size();
-        const std::string_view text = cell.substr(textBegin, end - textBegin);
-        if (std::memchr(text.data(), '&', text.size()) != nullptr)
-            appendDecodedReferences(text, out);
-        else
-            out.append(text);
-        collapseInPlace(out, start, from);
+    // A run of white space, and a tag that breaks the line, stand for one
+    // blank: none at the front of the cell and none after another.
+    bool mayHoldWatched = false;
+    const auto appendBlank = [&] {
+        if (out.size() > start && out.back() != ' ') {
+            out.push_back(' ');
+            mayHoldWatched = mayHoldWatched || watched == ' ';
+        }
     };
-    for (std::size_t at = cell.find('<'); at != npos; at = cell.find('<', at)) {
-        const Markup markup = readMarkup(cell, at);
-        if (markup.end == at) { // a "<" that is text
-            ++at;
+    // Only markup is read in the whole cell: everything else stops at a
+    // "<", as the one at `to` does.
+    const std::string_view text = cell.substr(0, std::min(to, cell.size()));
+    for (std::size_t i = from; i < text.size();) {
+        const char c = text[i];
+        if (c == '<') {
+            const Markup markup = readMarkup(cell, i);
+            if (markup.end != i) {
+                if (markup.breaksLine)
+                    appendBlank();
+                i = markup.end;
+                continue;
+            }
+            // A "<" that is text is copied with what follows it.
+        } else if (c == '&') {
+            // A reference may stand for white space (&nbsp;, &#10;): its
+            // text is collapsed like the cell's own.
+            const std::size_t decoded = out.size();
+            i = appendReferenceAt(text, i, out);
+            mayHoldWatched = true; // "&quot;", "&#59;" or the "&" itself
+            collapseInPlace(out, start, decoded);
+            continue;
+        } else if (std::size_t space = whiteSpaceAt(text, i); space != 0) {
+            do
+                i += space;
+            while (i < text.size() && (space = whiteSpaceAt(text, i)) != 0);
+            appendBlank();
             continue;
         }
-        takeText(at);
-        if (markup.breaksLine && out.size() > start && out.back() != ' ')
-            out.push_back(' ');
-        textBegin = at = markup.end;
-        if (at >= cell.size())
-            break;
+        // The run's first byte may be a stop itself; the rest are none.
+        mayHoldWatched = mayHoldWatched || c == '"' || c == watched;
+        const std::size_t stop = findTextStop(text, i + 1, watched);
+        out.append(text.data() + i, stop - i);
+        i = stop;
     }
-    takeText(cell.size());
     if (out.size() > start && out.back() == ' ')
         out.pop_back();
+    return mayHoldWatched;
 }
 
 std::string CellText(std::string_view cell)

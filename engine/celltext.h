@@ -7,6 +7,7 @@
 // ends. Text is UTF-8.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,15 @@ inline constexpr std::array<std::string_view, 45> kLineBreakingTags = {
 std::size_t skipMarkup(std::string_view text, std::size_t at);
 
 // Appends the cell's text as a browser shows it; cell is the cell's source
-// from its start tag through its end tag.
-void appendCellText(std::string_view cell, std::string &out);
+// from its start tag through its end tag. Its text is read from `from`
+// (past a start tag the caller has read already) up to `to`, the "<" of its
+// end tag, which gives nothing that is kept; markup that starts before `to`
+// may still run on to the cell's end. Returns false when the text
+// appended holds neither a double quote nor the watched byte (the first of
+// the delimiter, for quoting), true when it may hold either; it never holds
+// a CR or an LF.
+bool appendCellText(std::string_view cell, std::string &out, std::size_t from = 0,
+                    std::size_t to = std::string_view::npos, char watched = '"');
 
 std::string CellText(std::string_view cell);
 

@@ -158,25 +158,26 @@ std::size_t decodeNamed(std::string_view text, std::size_t from, std::string &ou
 
 } // namespace
 
+std::size_t appendReferenceAt(std::string_view text, std::size_t amp, std::string &out)
+{
+    const std::size_t next = amp + 1;
+    const bool numeric = next < text.size() && text[next] == '#';
+    const std::size_t after = numeric ? next + 1 : next;
+    const std::size_t end =
+        numeric ? decodeNumeric(text, after, out) : decodeNamed(text, after, out);
+    if (end != after)
+        return end;
+    out.push_back('&'); // not a reference: the "&" stays as it is
+    return next;
+}
+
 void appendDecodedReferences(std::string_view text, std::string &out)
 {
     std::size_t copied = 0;
     for (std::size_t amp = text.find('&'); amp != std::string_view::npos;
-         amp = text.find('&', amp + 1)) {
-        if (amp < copied)
-            continue;
+         amp = text.find('&', copied)) {
         out.append(text.substr(copied, amp - copied));
-        const std::size_t next = amp + 1;
-        const bool numeric = next < text.size() && text[next] == '#';
-        const std::size_t after = numeric ? next + 1 : next;
-        const std::size_t end =
-            numeric ? decodeNumeric(text, after, out) : decodeNamed(text, after, out);
-        if (end == after) { // not a reference: the "&" stays as it is
-            out.push_back('&');
-            copied = next;
-        } else {
-            copied = end;
-        }
+        copied = appendReferenceAt(text, amp, out);
     }
     out.append(text.substr(copied));
 }

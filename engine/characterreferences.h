@@ -8,10 +8,16 @@
 // not characters. Python's html.unescape follows the same rules and is what
 // the tests compare with.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace cellwright::engine {
+
+// From the "&" at amp in text: appends the text of the reference that starts
+// there, or the "&" alone where none does, and returns where the text after
+// what was taken begins.
+std::size_t appendReferenceAt(std::string_view text, std::size_t amp, std::string &out);
 
 // Appends text to out in UTF-8 with its references decoded.
 void appendDecodedReferences(std::string_view text, std::string &out);

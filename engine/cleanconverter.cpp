@@ -3,9 +3,11 @@
 #include "cellquoting.h"
 #include "celltext.h"
 #include "core/errors.h"
+#include "markerscan.h"
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace cellwright::engine {
 
@@ -44,14 +46,57 @@ bool startMarkerAt(std::string_view text, std::size_t at, std::string_view name)
 }
 
 bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
-bool rowEndAt(std::string_view text, std::size_t at) { return namedAt(text, at, "</tr>"); }
-bool cellStartAt(std::string_view text, std::size_t at)
+
+using scan::isLetter;
+
+// What stands at a "<" for the pass over a row's cells.
+enum class CellPassMarker
 {
-    return startMarkerAt(text, at, "td") || startMarkerAt(text, at, "th");
+    None,
+    CellStart, // "<td" or "<th" and a name end
+    CellEnd,   // "</td>" or "</th>"
+    RowEnd     // "</tr>"
+};
+
+CellPassMarker cellPassMarkerAt(std::string_view text, std::size_t at)
+{
+    const std::size_t left = text.size() - at;
+    if (left >= kEndMarkerSize && text[at + 1] == '/') {
+        if (!isLetter(text[at + 2], 't') || text[at + 4] != '>')
+            return CellPassMarker::None;
+        const char letter = text[at + 3];
+        if (isLetter(letter, 'r'))
+            return CellPassMarker::RowEnd;
+        return isLetter(letter, 'd') || isLetter(letter, 'h') ? CellPassMarker::CellEnd
+                                                              : CellPassMarker::None;
+    }
+    if (left >= 3 && isLetter(text[at + 1], 't') &&
+        (isLetter(text[at + 2], 'd') || isLetter(text[at + 2], 'h')) && nameEndsAt(text, at + 3))
+        return CellPassMarker::CellStart;
+    return CellPassMarker::None;
 }
-bool cellEndAt(std::string_view text, std::size_t at)
+
+// The last row end marker of the text (npos when there is none): a row
+// start after it has no end.
+std::size_t findLastRowEnd(std::string_view text)
 {
-    return namedAt(text, at, "</td>") || namedAt(text, at, "</th>");
+    for (std::size_t i = text.size(); i >= kEndMarkerSize; --i) {
+        const std::size_t at = i - kEndMarkerSize;
+        if (text[at] == '<' && scan::endMarkerAt(text, at, 'r'))
+            return at;
+    }
+    return npos;
+}
+
+// Whether a start tag may hold "colspan" or "rowspan": most hold neither
+// "span" nor even an "s".
+bool mayHoldSpanWord(std::string_view startTag)
+{
+    for (std::size_t i = scan::findMasked(startTag, 0, 's', 0x20); i != npos;
+         i = scan::findMasked(startTag, i + 1, 's', 0x20))
+        if (FindNoCase("span", startTag.substr(i, 4)) == 1)
+            return true;
+    return false;
 }
 
 // A table's or a row group's start or end tag: a cell's span of rows ends
@@ -65,13 +110,86 @@ bool groupMarkerAt(std::string_view text, std::size_t at)
     return false;
 }
 
-// Every marker of the passes is "<t" or "</t" in any case: most tags are
-// passed over on that alone.
-bool mayStartMarker(std::string_view text, std::size_t at)
+// Every marker of the passes is "<t" or "</t" in any case: the scans stop
+// there only, and the bytes that follow decide what stands there.
+#if defined(__SSE2__)
+struct MarkerStartHits
 {
-    const std::size_t name = at + 1 < text.size() && text[at + 1] == '/' ? at + 2 : at + 1;
-    return name < text.size() && (text[name] | 0x20) == 't';
+    int starts;
+
+    void keepWithin(std::size_t left) { starts &= scan::fitting(left, 2); }
+};
+
+// Where "<t" or "</t" starts among the sixteen positions from p on. Reads
+// p[0] to p[17].
+inline MarkerStartHits markerStarts(const char *p)
+{
+    using scan::bytesAre;
+    using scan::lettersAre;
+    const __m128i at1 = scan::load16(p + 1);
+    const __m128i named =
+        _mm_or_si128(lettersAre(at1, 't'),
+                     _mm_and_si128(bytesAre(at1, '/'), lettersAre(scan::load16(p + 2), 't')));
+    return {_mm_movemask_epi8(_mm_and_si128(bytesAre(scan::load16(p), '<'), named))};
 }
+#endif
+
+// The first "<t" or "</t" in text from `from` on; npos when there is none.
+std::size_t findMarkerStart(std::string_view text, std::size_t from)
+{
+#if defined(__SSE2__)
+    for (std::size_t base = from; base < text.size(); base += 16) {
+        const int starts = scan::hitsAt(text, base, markerStarts).starts;
+        if (starts != 0)
+            return base + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(starts)));
+    }
+    return npos;
+#else
+    for (std::size_t i = scan::findByte(text, from, '<'); i != npos;
+         i = scan::findByte(text, i + 1, '<')) {
+        const std::size_t name = i + 1 < text.size() && text[i + 1] == '/' ? i + 2 : i + 1;
+        if (name < text.size() && isLetter(text[name], 't'))
+            return i;
+    }
+    return npos;
+#endif
+}
+
+// Every "<t" and "</t" of a text in turn, for the pass that looks at each
+// of them: the positions of one sixteen-byte step are handed out before
+// the next step is read.
+class MarkerStarts
+{
+public:
+    MarkerStarts(std::string_view text, std::size_t from) : m_text(text), m_base(from) {}
+
+    // The next one; npos when there is none left.
+    std::size_t next()
+    {
+#if defined(__SSE2__)
+        while (m_starts == 0) {
+            if (m_base >= m_text.size())
+                return npos;
+            m_starts = static_cast<unsigned>(scan::hitsAt(m_text, m_base, markerStarts).starts);
+            m_stepBase = m_base;
+            m_base += 16;
+        }
+        const std::size_t at = m_stepBase + static_cast<std::size_t>(__builtin_ctz(m_starts));
+        m_starts &= m_starts - 1;
+        return at;
+#else
+        const std::size_t at = findMarkerStart(m_text, m_base);
+        m_base = at == npos ? m_text.size() : at + 1;
+        return at;
+#endif
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_base;
+    std::size_t m_stepBase = 0;
+    unsigned m_starts = 0;
+};
 
 } // namespace
 
@@ -116,68 +234,88 @@ void CleanTableConverter::convert(std::string_view text)
 {
     m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     m_spans.clear();
+    std::size_t lastRowEnd = npos;
+    bool lastRowEndKnown = false;
     for (std::size_t pos = 0, round = 0;; ++round) {
+        // A row runs from its start marker, or without one from the end of
+        // the row before, to the first row end marker after that: the first
+        // of the two from pos on decides.
         std::size_t start = npos;
         std::size_t end = npos;
-        for (std::size_t i = text.find('<', pos); i != npos; i = text.find('<', i + 1)) {
-            if (!mayStartMarker(text, i))
-                continue;
-            if (rowEndAt(text, i)) {
-                end = i;
-                break;
+        for (std::size_t from = pos; start == npos && end == npos;) {
+            const scan::Marker marker = scan::findMarker<true>(text, from, 'r');
+            if (marker.pos == npos)
+                return; // neither is left: the run is over
+            if (marker.isEnd)
+                end = marker.pos;
+            else if (rowStartAt(text, marker.pos))
+                start = marker.pos;
+            from = marker.pos + 1;
+        }
+        if (start != npos) {
+            // The row's end is found on the walk through its cells; whether
+            // it has one is known beforehand, as a row without an end gives
+            // no cells, no span messages and no errors.
+            if (!std::exchange(lastRowEndKnown, true))
+                lastRowEnd = findLastRowEnd(text);
+            if (lastRowEnd == npos || lastRowEnd < start) {
+                // As in the exact mode: a row start without any row end
+                // gives one empty line.
+                if (round == 0)
+                    m_sink(std::string_view());
+                return;
             }
-            if (start != npos)
-                continue;
-            if (rowStartAt(text, i))
-                start = i;
-            else if (groupMarkerAt(text, i))
-                m_spans.clear();
         }
-        if (end == npos) {
-            // As in the exact mode: a row start without any row end gives
-            // one empty line.
-            if (round == 0 && start != npos)
-                m_sink(std::string_view());
-            return;
-        }
-        // A row end without a start before it: the row runs from the end of
-        // the one before.
-        const std::size_t rowBegin = start != npos ? start : pos;
-        convertRow(text.substr(rowBegin, end + kEndMarkerSize - rowBegin));
-        pos = end + kEndMarkerSize;
+        if (!m_spans.empty())
+            endSpansAtGroupMarkers(text, pos, start != npos ? start : end);
+        const std::size_t rowEnd = convertRow(text, start != npos ? start : pos);
+        if (rowEnd == npos)
+            return; // cannot be: the row's end was made sure of above
+        pos = rowEnd + kEndMarkerSize;
     }
 }
 
-void CleanTableConverter::convertRow(std::string_view row)
+void CleanTableConverter::endSpansAtGroupMarkers(std::string_view text, std::size_t from,
+                                                 std::size_t to)
+{
+    for (std::size_t i = findMarkerStart(text, from); i < to; i = findMarkerStart(text, i + 1)) {
+        if (groupMarkerAt(text, i)) {
+            m_spans.clear();
+            return;
+        }
+    }
+}
+
+std::size_t CleanTableConverter::convertRow(std::string_view text, std::size_t begin)
 {
     m_line.clear();
     m_column = 0;
     m_nextSpan = 0;
     m_newSpans.clear();
-    for (std::size_t pos = 0, round = 0;; ++round) {
-        std::size_t start = npos;
-        std::size_t end = npos;
-        for (std::size_t i = row.find('<', pos); i != npos; i = row.find('<', i + 1)) {
-            if (!mayStartMarker(row, i))
-                continue;
-            if (cellEndAt(row, i)) {
-                end = i;
-                break;
-            }
-            if (start == npos && cellStartAt(row, i))
-                start = i;
-        }
-        if (end == npos) {
-            if (round == 0 && start != npos)
-                appendCell(std::string_view(), false); // as in the exact mode: one empty cell
+    std::size_t cellBegin = begin; // where a cell without a start marker runs from
+    std::size_t start = npos;
+    bool anyCell = false;
+    MarkerStarts markers(text, begin);
+    std::size_t i = markers.next();
+    for (; i != npos; i = markers.next()) {
+        const CellPassMarker marker = cellPassMarkerAt(text, i);
+        if (marker == CellPassMarker::RowEnd)
             break;
+        if (marker == CellPassMarker::CellEnd) {
+            const std::size_t from = start != npos ? start : cellBegin;
+            appendCell(text.substr(from, i + kEndMarkerSize - from), start != npos);
+            cellBegin = i + kEndMarkerSize;
+            start = npos;
+            anyCell = true;
+        } else if (marker == CellPassMarker::CellStart && start == npos) {
+            start = i;
         }
-        const std::size_t cellBegin = start != npos ? start : pos;
-        appendCell(row.substr(cellBegin, end + kEndMarkerSize - cellBegin), start != npos);
-        pos = end + kEndMarkerSize;
     }
+    if (!anyCell && start != npos)
+        appendCell(std::string_view(), false); // as in the exact mode: one empty cell
     endRow();
     m_sink(m_line);
+    return i;
 }
 
 void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
@@ -185,16 +323,29 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     fillSpannedColumns(false);
     std::int32_t span = 0;
     std::uint32_t rows = 1;
+    std::size_t textFrom = 0;
     if (hasStartTag) {
-        const std::string_view startTag = cell.substr(0, skipMarkup(cell, 0));
-        if (FindNoCase("colspan", startTag) != 0)
-            span = ReadColSpan(startTag);
-        rows = ReadRowSpan(startTag);
+        // "<td>" and "<th>", the usual start tags, ask for no span.
+        textFrom = cell[3] == '>' ? 4 : skipMarkup(cell, 0);
+        const std::string_view startTag = cell.substr(0, textFrom);
+        if (textFrom > 4 && mayHoldSpanWord(startTag)) {
+            if (FindNoCase("colspan", startTag) != 0)
+                span = ReadColSpan(startTag);
+            rows = ReadRowSpan(startTag);
+        }
     }
     const std::size_t start = m_line.size();
-    appendCellText(cell, m_line);
+    // Neither tag of the cell gives text: the start tag breaks the line,
+    // where no blank is written at the front of a cell, and the end tag's
+    // blank at its end would be trimmed.
+    const bool mayNeedQuotes =
+        appendCellText(cell, m_line, textFrom, cell.empty() ? 0 : cell.size() - kEndMarkerSize,
+                       m_delimiter.empty() ? '"' : m_delimiter.front());
     holdToLineBound();
-    if (m_quoteCells) {
+    // A cell's text never holds a line break, and it holds a quote or the
+    // delimiter only where the walk saw one: no other cell is looked at
+    // again.
+    if (m_quoteCells && mayNeedQuotes) {
         const std::string_view text = std::string_view(m_line).substr(start);
         if (cellNeedsQuotes(text, m_delimiter)) {
             std::string quoted = quotedCell(text);
@@ -256,8 +407,10 @@ void CleanTableConverter::appendEmptyCells(std::uint64_t count)
 void CleanTableConverter::endRow()
 {
     fillSpannedColumns(true);
-    std::vector<RowSpan> kept;
-    kept.reserve(m_spans.size() + m_newSpans.size());
+    if (m_spans.empty() && m_newSpans.empty())
+        return;
+    std::vector<RowSpan> &kept = m_keptSpans;
+    kept.clear();
     std::size_t next = 0;
     const auto byColumn = [](const RowSpan &a, const RowSpan &b) {
         return a.firstColumn < b.firstColumn;

@@ -12,6 +12,14 @@
 // bookkeeping holds one entry per spanning cell still in force, never one
 // per spanned row. The empty cells count towards the run's span padding
 // allowance, like colspan's padding.
+//
+// The work is one walk through the text. The gap between two rows is
+// searched for the next row marker only; a row's cells are found by one
+// scan for "<t" and "</t" that ends at the row's end marker; and each cell's
+// text is walked once, plain text copied a run at a time, with only tags,
+// references and white space other than a lone blank looked at byte by byte
+// (celltext.cpp). Whether a row start has an end at all is known from the
+// text's last row end, so no row is searched twice.
 
 #include "engine/tableconverter.h"
 
@@ -42,7 +50,11 @@ private:
         std::uint32_t rowsLeft;
     };
 
-    void convertRow(std::string_view row);
+    // Spans end at a table's or a row group's start or end tag between rows.
+    void endSpansAtGroupMarkers(std::string_view text, std::size_t from, std::size_t to);
+    // The line of the row that runs from begin to the first row end marker
+    // after it, which the text is known to hold; returns where that is.
+    std::size_t convertRow(std::string_view text, std::size_t begin);
     void appendCell(std::string_view cell, bool hasStartTag);
     // Empty cells for the columns that cells of earlier rows span at the
     // line's current column; with toRowEnd, for all of them still ahead.
@@ -59,9 +71,10 @@ private:
     std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
     std::string m_line;
     std::uint64_t m_column = 0;
-    std::vector<RowSpan> m_spans;    // in force from earlier rows, by first column
-    std::size_t m_nextSpan = 0;      // the first of m_spans that may lie at or after m_column
-    std::vector<RowSpan> m_newSpans; // started in this row
+    std::vector<RowSpan> m_spans;     // in force from earlier rows, by first column
+    std::size_t m_nextSpan = 0;       // the first of m_spans that may lie at or after m_column
+    std::vector<RowSpan> m_newSpans;  // started in this row
+    std::vector<RowSpan> m_keptSpans; // the next row's, put together at a row's end
 };
 
 } // namespace cellwright::engine

@@ -5,6 +5,7 @@
 #include "engine/characterreferences.h"
 #include "engine/cleanconverter.h"
 #include "engineharness.h"
+#include "literalcleanconverter.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,46 @@ TEST(CleanMode, EndsOnGeneratedInputs)
             << result.error;
         for (const std::string &line : result.lines)
             EXPECT_FALSE(line.starts_with(' ') || line.starts_with('\t')) << input;
+    }
+}
+
+// The engine's clean mode against the plain passes it replaced, on inputs
+// built from what its walk through a cell treats apart: markup of every kind,
+// references that decode to white space, runs of white space of every kind
+// and length, no-break spaces whole and split, and long plain runs that the
+// walk copies in one piece.
+TEST(CleanMode, MatchesThePlainPassesOnGeneratedInputs)
+{
+    static const std::array<const char *, 62> fragments = {
+        "<tr", "</tr>", "<td", "</td>", "<th", "</th>", "<TD>", "</TH>", "<thead>", "<table>",
+        "</TABLE>", "<tbody>", "</tfoot>", "<track>", "<td/>", ">", "<", "</", "</ x>", "<!",
+        "<!--", "-->", "<?x>", "<br>", "<P>", "</div>", "<b>", "<a title='x>y'>", "'", "\"",
+        "=", "<script>", "</SCRIPT>", "<style>", " ", "  ", "\n", "\r\n", "\t", "\f",
+        "\xC2\xA0", "\xC2", "\xA0", "\xC2\xA9", "&", "&amp", "&amp;", "&nbsp;", "&nbsp",
+        "&#32;", "&#x0A;", "&NewLine;", "&Tab;", "&#", "x", ";", "rowspan=2 ", "colspan=3 ",
+        "a", "Plain words between the tags, long enough to copy ",
+        "0123456789abcdef0123456789ABCDEF", "\xE2\x82\xAC"};
+    // Delimiters whose first byte the walk treats apart: a blank, markup, a
+    // reference, a letter.
+    const std::array<const char *, 8> delimiters = {";", "", ", ", "\"", " ", "<", "&", "a"};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> length(0, 120);
+    // CELLWRIGHT_DIFFERENTIAL_ROUNDS sets a longer run by hand.
+    const char *rounds = std::getenv("CELLWRIGHT_DIFFERENTIAL_ROUNDS");
+    const long total = rounds ? std::atol(rounds) : 30000;
+    for (long round = 0; round < total; ++round) {
+        std::string input;
+        for (int i = length(random); i > 0; --i)
+            input += fragments[pick(random)];
+        const char *delimiter = delimiters[round % delimiters.size()];
+        const bool quote = round % 3 == 0;
+        const LiteralResult expected = literalCleanConvert(input, delimiter, quote);
+        const LiteralResult actual = engineConvert(input, delimiter, round % 2 == 1,
+                                                   {.cleanCells = true, .quoteCells = quote});
+        ASSERT_EQ(actual.lines, expected.lines) << "input: " << input;
+        ASSERT_EQ(actual.notices, expected.notices) << "input: " << input;
+        ASSERT_EQ(actual.error, expected.error) << "input: " << input;
     }
 }
 
