@@ -41,6 +41,4 @@ std::size_t skipMarkup(std::string_view text, std::size_t at);
 bool appendCellText(std::string_view cell, std::string &out, std::size_t from = 0,
                     std::size_t to = std::string_view::npos, char watched = '"');
 
-std::string CellText(std::string_view cell);
-
 } // namespace cellwright::engine

@@ -12,7 +12,7 @@
 // never copied back into one string, and markers that a removal forms by
 // joining the text before and after it are found all the same.
 
-#include "engine/linebuffer.h"
+#include "engine/internal/linebuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,10 +57,6 @@ std::size_t FindNoCase(std::string_view needle, std::string_view text);
 // EConvertError for a value above 2147483647.
 std::int32_t ReadColSpan(std::string_view cell);
 
-// The working text of an input: its lines joined with nothing between them.
-// Line breaks (LF, CR LF, CR) vanish without leaving a blank.
-std::string joinLines(std::string_view input);
-
 // How a run writes its cells. Both are off by default, and with both off
 // every line is exactly as described above.
 struct ConvertOptions
@@ -92,41 +88,15 @@ public:
     // rearranges the bytes, and they mean nothing afterwards.
     void convertInPlace(char *input, std::size_t size);
 
-    // The row pass over a text that is already joined.
-    void convertWorkingText(std::string_view text);
-
-    // One row's output line: each cell's cleaned text followed by the
-    // delimiter. Text outside the cells (header cells too) is dropped.
-    // Throws EOutOfMemory for a line longer than kMaxLineBytes.
-    std::string ConvertRow(std::string_view row);
-
-    // A cell's text without its tags, followed by span - 1 extra delimiters
-    // when it spans 1 or more columns; that text is also shown through the
-    // span notice before it is returned.
-    std::string CleanCell(std::string_view cell);
-
 private:
     void convertOwnText(char *text, std::size_t size);
+    // One row's output line: each cell's cleaned text followed by the
+    // delimiter. Text outside the cells (header cells too) is dropped.
     void appendRowLine(char *row, std::size_t size, std::string &line);
-    // What the walk through a row made of it.
-    enum class RowWalk
-    {
-        NotYet,
-        LineReady,
-        LineTooLong,
-        Declined
-    };
-    // From a row's start marker at start in text: the position of the row's
-    // end marker (npos when none). On the way it puts the row's line in line
-    // where it can (LineReady). A line that would pass kMaxLineBytes stops
-    // the walk (LineTooLong): the cell pass, which takes the same cells in
-    // the same way up to there, would end the run at that cell. Any other
-    // row is Declined, left to the cell pass.
-    std::size_t walkPlainRow(std::string_view text, std::size_t start, LineBuffer &line,
-                             RowWalk &outcome);
+    // A cell's text without its tags, followed by span - 1 extra delimiters
+    // when it spans 1 or more columns; that text is also shown through the
+    // span notice. Throws EOutOfMemory for a line longer than kMaxLineBytes.
     void appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord);
-
-    void quoteLastCell(LineBuffer &line, std::size_t cellStart);
 
     std::string m_delimiter;
     ConvertOptions m_options;

@@ -5,7 +5,7 @@
 
 #include "literalcleanconverter.h"
 
-#include "engine/cellquoting.h"
+#include "engine/internal/cellquoting.h"
 #include "engine/celltext.h"
 #include "engine/characterreferences.h"
 #include "engine/cleanconverter.h"

@@ -1,3 +1,4 @@
+#include "engine/internal/linebreaks.h"
 #include "engineharness.h"
 
 #include <gtest/gtest.h>
@@ -288,7 +289,7 @@ TEST(LineBoundEdge, CleanCellHoldsTextAndPaddingToTheBound)
     engine::TableConverter converter(
         ";", [](std::string_view) {}, [](std::string_view) {});
     const std::string span = std::to_string(engine::kMaxLineBytes);
-    EXPECT_THROW(converter.CleanCell("<td colspan=" + span + ">bc</td>"), EOutOfMemory);
+    EXPECT_THROW(converter.convert("<tr><td colspan=" + span + ">bc</td></tr>"), EOutOfMemory);
 }
 
 TEST(Bytes, TextAbove127PassesThroughUnchanged)
@@ -320,7 +321,9 @@ TEST(Lines, BreaksVanishAtEveryDensity)
                 }
             }
             SCOPED_TRACE(::testing::Message() << breaksInHundred << "% breaks, " << size << " bytes");
-            EXPECT_EQ(engine::joinLines(text), kept);
+            std::string joined(text.size(), '\0');
+            joined.resize(engine::removeLineBreaks(text.data(), text.size(), joined.data(), false));
+            EXPECT_EQ(joined, kept);
             for (const bool inPlace : {false, true})
                 EXPECT_EQ(engineConvert("<tr><td>" + text + "</td></tr>", ";", inPlace).lines,
                           Lines{kept + ";"});

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/internal/simd.h"
 
 namespace cellwright::engine::scan {
 
@@ -50,7 +48,7 @@ inline bool endMarkerAt(std::string_view s, std::size_t i, char letter)
 #define CELLWRIGHT_ADDRESS_SANITIZER 1
 #endif
 
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
 // Whether a load of `bytes` bytes from p stays within p's memory page. Such a
 // load cannot fault even where it reads past the end of a text, so the last
 // few bytes of a search need no byte-by-byte loop; what lies past the end is
@@ -69,7 +67,7 @@ inline bool loadStaysInPage([[maybe_unused]] const char *p, [[maybe_unused]] std
 inline int lowBits(std::size_t count) { return count >= 16 ? 0xffff : (1 << count) - 1; }
 #endif
 
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
 // The next position at or after from whose byte, with the given bits set,
 // equals target. Sixteen bytes at a time: the hops between tags are short,
 // and a library call per hop costs more than the search.
@@ -120,7 +118,7 @@ inline std::size_t findByte(std::string_view s, std::size_t from, char byte)
 inline std::size_t findEitherByte(std::string_view s, std::size_t from, char a, char b)
 {
     std::size_t i = from;
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
     const __m128i wantedA = _mm_set1_epi8(a);
     const __m128i wantedB = _mm_set1_epi8(b);
     for (; i < s.size(); i += 16) {
@@ -150,7 +148,7 @@ struct Marker
     bool isEnd = false;
 };
 
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
 // Sixteen bytes from p.
 inline __m128i load16(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
 
@@ -199,7 +197,7 @@ template <bool WantStarts>
 inline Marker findMarker(std::string_view s, std::size_t from, char letter)
 {
     std::size_t i = from;
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
     for (; i < s.size(); i += 16) {
         const bool whole = i + 20 <= s.size();
         if (!whole && !loadStaysInPage(s.data() + i, 20))
@@ -236,7 +234,7 @@ inline std::size_t findEndMarker(std::string_view s, std::size_t from, char lett
     return findMarker<false>(s, from, letter).pos;
 }
 
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
 // The masks of the sixteen positions from base on, from compute(p), which
 // reads p[0] to p[19]. The last few bytes of a text are read from a copy
 // padded with zero bytes: nothing past the text is read, and no marker is

@@ -14,9 +14,7 @@
 #include <memory>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/internal/simd.h"
 
 namespace cellwright::engine {
 
@@ -53,7 +51,7 @@ public:
     {
         if (!makeRoom(count))
             return;
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
         if (count <= 16 && readable >= 16) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(m_data.get() + m_size),
                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));

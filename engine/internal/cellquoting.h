@@ -5,15 +5,13 @@
 // quotes with each double quote doubled; any other cell is written as it is,
 // so a line without such a cell is the same with quoting or without.
 
-#include "engine/markerscan.h"
+#include "engine/internal/markerscan.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/internal/simd.h"
 
 namespace cellwright::engine {
 
@@ -28,7 +26,7 @@ inline bool cellNeedsQuotes(std::string_view text, std::string_view delimiter)
         return !delimiter.empty() && text.substr(i, delimiter.size()) == delimiter;
     };
     std::size_t i = 0;
-#if defined(__SSE2__)
+#if CELLWRIGHT_SSE2_SCANNERS
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');

@@ -1,0 +1,97 @@
+#include "engine/internal/spanreader.h"
+
+#include "core/errors.h"
+#include "engine/internal/spanword.h"
+
+#include <algorithm>
+
+namespace cellwright::engine {
+
+namespace {
+constexpr std::size_t npos = std::string_view::npos;
+} // namespace
+
+SpanReader::SpanReader(std::string_view cell, const std::string &cleaned, std::size_t cleanedBase)
+    : m_cell(cell), m_cleaned(cleaned), m_base(cleanedBase)
+{
+}
+
+bool SpanReader::read(std::size_t rawFrom, std::int32_t &span)
+{
+    const std::string_view cleaned = std::string_view(m_cleaned).substr(m_base);
+    if (m_wordInCleaned == npos) {
+        const std::size_t from = m_wordSearched >= 6 ? m_wordSearched - 6 : 0;
+        m_wordInCleaned = findSpanWord(cleaned, from);
+        m_wordSearched = cleaned.size();
+    }
+    if (m_wordInCleaned != npos) {
+        span = readAfterCleanedWord(cleaned, rawFrom);
+        return true;
+    }
+    const std::size_t word = nextRawWord(rawFrom);
+    if (word == npos)
+        return false;
+    span = rawRunValue(nextRawDigit(m_digitAfterWord, word + kSpanWord.size()));
+    return true;
+}
+
+std::int32_t SpanReader::readAfterCleanedWord(std::string_view cleaned, std::size_t rawFrom)
+{
+    if (m_runStart == npos) {
+        std::size_t i = std::max(m_digitSearched, m_wordInCleaned + kSpanWord.size());
+        while (i < cleaned.size() && !isDigit(cleaned[i]))
+            ++i;
+        m_digitSearched = i;
+        if (i < cleaned.size()) {
+            m_runStart = i;
+            m_runEnd = i;
+        }
+    }
+    if (m_runStart == npos) // no digit in the cleaned text yet: look in the raw part
+        return rawRunValue(nextRawDigit(m_digitAfterTag, rawFrom));
+    // A run that reaches the end of the cleaned text grows when the next
+    // removal appends more digits; only the new digits are read.
+    const std::size_t end = endOfDigits(cleaned, m_runEnd);
+    for (; m_runEnd < end; ++m_runEnd) {
+        const char digit = cleaned[m_runEnd];
+        if (m_significantDigits == 0 && digit == '0')
+            continue; // leading zeros
+        ++m_significantDigits;
+        m_runValue = m_runValue * 10 + (digit - '0');
+        if (m_runValue > INT32_MAX)
+            throw EConvertError::invalidInteger(cleaned.substr(m_runStart, end - m_runStart));
+    }
+    return static_cast<std::int32_t>(m_runValue);
+}
+
+std::size_t SpanReader::nextRawWord(std::size_t from)
+{
+    if (m_rawWord.valid && (m_rawWord.pos == npos || m_rawWord.pos >= from))
+        return m_rawWord.pos;
+    m_rawWord = {findSpanWord(m_cell, from), true};
+    return m_rawWord.pos;
+}
+
+std::size_t SpanReader::nextRawDigit(Cursor &cursor, std::size_t from)
+{
+    if (cursor.valid && cursor.pos >= from)
+        return cursor.pos;
+    std::size_t i = std::max(from, cursor.pos);
+    while (i < m_cell.size() && !isDigit(m_cell[i]))
+        ++i;
+    cursor = {i, true};
+    return i;
+}
+
+std::int32_t SpanReader::rawRunValue(std::size_t start)
+{
+    if (start >= m_cell.size())
+        return 0; // no digit after the word
+    if (start != m_rawRunStart) {
+        m_rawRunValue = spanValue(m_cell.substr(start, endOfDigits(m_cell, start) - start));
+        m_rawRunStart = start;
+    }
+    return m_rawRunValue;
+}
+
+} // namespace cellwright::engine
