@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds Cellwright and runs the whole test suite: first the normal build,
+# then the engine's tests with its portable byte scanners,
 # then the Windows builds under wine (when their toolchain, and for the window
 # program Qt for Windows, are there), then the 64-bit ARM build under qemu
 # (when its cross toolchain is there), then
@@ -19,6 +20,11 @@ run_preset() {
 }
 
 run_preset default
+
+# The engine's tests again with the plain byte scanners that targets without
+# SSE2 run (CELLWRIGHT_PORTABLE_SCANNERS): only the engine and its tests are
+# built.
+run_preset portable
 
 # The Debian package, as the README builds it, must pass lintian clean.
 echo "=== Debian package ==="
