@@ -59,7 +59,7 @@ CleanTableConverter::CleanTableConverter(std::string_view delimiter, bool quoteC
 
 void CleanTableConverter::convert(std::string_view text)
 {
-    m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    m_spanPadding.reset();
     m_spans.clear();
     std::size_t lastRowEnd = npos;
     bool lastRowEndKnown = false;
@@ -183,14 +183,7 @@ void CleanTableConverter::appendCell(std::string_view cell, bool hasStartTag)
     }
     const std::uint64_t columns = span > 1 ? static_cast<std::uint64_t>(span) : 1;
     if (span >= 1) {
-        // Weighed before a byte is written, and without multiplying.
-        const std::size_t copies = static_cast<std::size_t>(span - 1);
-        const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - m_line.size());
-        if (!m_delimiter.empty() && copies > room / m_delimiter.size())
-            throw EOutOfMemory();
-        m_spanPaddingLeft -= copies * m_delimiter.size();
-        for (std::size_t i = 0; i < copies && !m_delimiter.empty(); ++i)
-            m_line += m_delimiter;
+        m_spanPadding.append(m_line, m_delimiter, static_cast<std::uint64_t>(span - 1));
         m_notice(std::string_view(m_line).substr(start));
     }
     if (rows > 1)
@@ -213,23 +206,12 @@ void CleanTableConverter::fillSpannedColumns(bool toRowEnd)
         // The row's own cells stop before a column spanned from above: the
         // columns in between get empty cells too, so the spanned one keeps
         // its place.
-        appendEmptyCells(end - m_column);
+        m_spanPadding.append(m_line, m_delimiter, end - m_column);
         m_column = end;
         ++m_nextSpan;
     }
 }
 
-void CleanTableConverter::appendEmptyCells(std::uint64_t count)
-{
-    if (m_delimiter.empty())
-        return;
-    const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - m_line.size());
-    if (count > room / m_delimiter.size())
-        throw EOutOfMemory();
-    m_spanPaddingLeft -= static_cast<std::size_t>(count) * m_delimiter.size();
-    for (std::uint64_t i = 0; i < count; ++i)
-        m_line += m_delimiter;
-}
 
 void CleanTableConverter::endRow()
 {

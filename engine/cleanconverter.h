@@ -21,6 +21,7 @@
 // (celltext.cpp). Whether a row start has an end at all is known from the
 // text's last row end, so no row is searched twice.
 
+#include "engine/internal/spanpadding.h"
 #include "engine/tableconverter.h"
 
 #include <cstdint>
@@ -59,7 +60,6 @@ private:
     // Empty cells for the columns that cells of earlier rows span at the
     // line's current column; with toRowEnd, for all of them still ahead.
     void fillSpannedColumns(bool toRowEnd);
-    void appendEmptyCells(std::uint64_t count);
     void endRow();
     void appendDelimiter();
     void holdToLineBound() const;
@@ -68,7 +68,7 @@ private:
     bool m_quoteCells;
     const LineSink &m_sink;
     const SpanNotice &m_notice;
-    std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    SpanPadding m_spanPadding{kMaxSpanPaddingPerRun, kMaxLineBytes};
     std::string m_line;
     std::uint64_t m_column = 0;
     std::vector<RowSpan> m_spans;     // in force from earlier rows, by first column

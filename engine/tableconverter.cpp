@@ -7,6 +7,7 @@
 #include "engine/internal/linebreaks.h"
 #include "engine/internal/markerpass.h"
 #include "engine/internal/plainrowwalk.h"
+#include "engine/internal/spanpadding.h"
 #include "engine/internal/spanword.h"
 #include "engine/internal/tagstripping.h"
 
@@ -55,7 +56,7 @@ void TableConverter::convertInPlace(char *input, std::size_t size)
 
 void TableConverter::convertOwnText(char *text, std::size_t size)
 {
-    m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    m_spanPadding.reset();
     std::string &line = m_line;
     // Rows found by their start marker are walked while their end is looked
     // for; other rows (from the front of the text, or joined) are walked as
@@ -142,17 +143,7 @@ void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
     quoteCellFrom(start);
     if (span < 1)
         return;
-    // The padding is weighed before a byte of it is written, and without
-    // multiplying: span - 1 copies of a long delimiter need not fit a size_t.
-    const std::size_t copies = static_cast<std::size_t>(span - 1);
-    const std::size_t room = std::min(m_spanPaddingLeft, kMaxLineBytes - out.size());
-    if (!m_delimiter.empty() && copies > room / m_delimiter.size())
-        throw EOutOfMemory();
-    const std::size_t padding = copies * m_delimiter.size();
-    m_spanPaddingLeft -= padding;
-    out.reserve(out.size() + padding);
-    for (std::int32_t i = 1; i < span && !m_delimiter.empty(); ++i)
-        out += m_delimiter;
+    m_spanPadding.append(out, m_delimiter, static_cast<std::uint64_t>(span - 1));
     m_notice(std::string_view(out).substr(start));
 }
 

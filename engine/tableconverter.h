@@ -13,6 +13,7 @@
 // joining the text before and after it are found all the same.
 
 #include "engine/internal/linebuffer.h"
+#include "engine/internal/spanpadding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +103,7 @@ private:
     ConvertOptions m_options;
     LineSink m_sink;
     SpanNotice m_notice;
-    std::size_t m_spanPaddingLeft = kMaxSpanPaddingPerRun;
+    SpanPadding m_spanPadding{kMaxSpanPaddingPerRun, kMaxLineBytes};
     std::string m_text; // the working text, kept for the next run's reuse
     std::string m_line;
     LineBuffer m_plainLine{kMaxLineBytes};
