@@ -54,10 +54,22 @@ void operator delete(void *p) noexcept
     std::free(block);
 }
 
-void operator delete(void *p, std::size_t) noexcept { operator delete(p); }
-void *operator new[](std::size_t size) { return operator new(size); }
-void operator delete[](void *p) noexcept { operator delete(p); }
-void operator delete[](void *p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete[](void *p) noexcept
+{
+    operator delete(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -150,26 +162,36 @@ constexpr ConvertOptions kBoth{.cleanCells = true, .quoteCells = true};
 
 #define CELLWRIGHT_PAGE_BENCHMARKS(kind)                                                           \
     BENCHMARK_CAPTURE(convertPage, kind##_exact, PageKind::kind, kExact)                           \
-        ->Arg(10 * MB)->Unit(benchmark::kMillisecond);                                             \
+        ->Arg(10 * MB)                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                           \
     BENCHMARK_CAPTURE(convertPage, kind##_quote, PageKind::kind, kQuote)                           \
-        ->Arg(10 * MB)->Unit(benchmark::kMillisecond);                                             \
+        ->Arg(10 * MB)                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                           \
     BENCHMARK_CAPTURE(convertPage, kind##_clean, PageKind::kind, kClean)                           \
-        ->Arg(10 * MB)->Unit(benchmark::kMillisecond);                                             \
+        ->Arg(10 * MB)                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                           \
     BENCHMARK_CAPTURE(convertPage, kind##_cleanQuote, PageKind::kind, kBoth)                       \
-        ->Arg(10 * MB)->Unit(benchmark::kMillisecond);                                             \
-    BENCHMARK_CAPTURE(parseWithGumbo, kind, PageKind::kind)->Arg(10 * MB)->Unit(benchmark::kMillisecond);
+        ->Arg(10 * MB)                                                                             \
+        ->Unit(benchmark::kMillisecond);                                                           \
+    BENCHMARK_CAPTURE(parseWithGumbo, kind, PageKind::kind)                                        \
+        ->Arg(10 * MB)                                                                             \
+        ->Unit(benchmark::kMillisecond);
 
 CELLWRIGHT_PAGE_BENCHMARKS(DataTable)
 CELLWRIGHT_PAGE_BENCHMARKS(MinifiedTable)
 CELLWRIGHT_PAGE_BENCHMARKS(TablesInMarkup)
 
 BENCHMARK_CAPTURE(convertPage, OpenTags_clean, PageKind::OpenTags, kClean)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, TaggedSpanCell_clean, PageKind::TaggedSpanCell, kClean)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, EndsWithoutStart_clean, PageKind::EndsWithoutStart, kClean)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, StartsWithoutEnd_clean, PageKind::StartsWithoutEnd, kClean)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -42,17 +42,31 @@ constexpr std::int64_t MB = 1 << 20;
 } // namespace
 
 BENCHMARK_CAPTURE(convertPage, DataTable, PageKind::DataTable)
-    ->Arg(1 * MB)->Arg(10 * MB)->Arg(100 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(1 * MB)
+    ->Arg(10 * MB)
+    ->Arg(100 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, MinifiedTable, PageKind::MinifiedTable)
-    ->Arg(1 * MB)->Arg(10 * MB)->Arg(100 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(1 * MB)
+    ->Arg(10 * MB)
+    ->Arg(100 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, TablesInMarkup, PageKind::TablesInMarkup)
-    ->Arg(1 * MB)->Arg(10 * MB)->Arg(100 * MB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(convertPage, OpenTags, PageKind::OpenTags)->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(1 * MB)
+    ->Arg(10 * MB)
+    ->Arg(100 * MB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(convertPage, OpenTags, PageKind::OpenTags)
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, TaggedSpanCell, PageKind::TaggedSpanCell)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, EndsWithoutStart, PageKind::EndsWithoutStart)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(convertPage, StartsWithoutEnd, PageKind::StartsWithoutEnd)
-    ->Arg(2 * MB)->Unit(benchmark::kMillisecond);
+    ->Arg(2 * MB)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

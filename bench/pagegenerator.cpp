@@ -10,9 +10,9 @@ namespace {
 // tags, entities, the odd spanning cell.
 std::string dataRow(std::mt19937 &random, std::string_view lineBreak)
 {
-    static constexpr std::string_view names[] = {"Tea", "Coffee &amp; milk", "Bread",
-                                                  "<b>Cheese</b>", "Apples",
-                                                  "\xc3\x85pple \xe2\x82\xac"};
+    static constexpr std::string_view names[] = {"Tea",    "Coffee &amp; milk",
+                                                 "Bread",  "<b>Cheese</b>",
+                                                 "Apples", "\xc3\x85pple \xe2\x82\xac"};
     std::uniform_int_distribution<int> pick(0, 5);
     std::uniform_int_distribution<int> price(100, 99999);
     std::string row;
@@ -77,13 +77,20 @@ std::string repeated(std::string_view head, std::string_view unit, std::string_v
 std::string_view pageKindName(PageKind kind)
 {
     switch (kind) {
-    case PageKind::DataTable: return "DataTable";
-    case PageKind::MinifiedTable: return "MinifiedTable";
-    case PageKind::TablesInMarkup: return "TablesInMarkup";
-    case PageKind::OpenTags: return "OpenTags";
-    case PageKind::TaggedSpanCell: return "TaggedSpanCell";
-    case PageKind::EndsWithoutStart: return "EndsWithoutStart";
-    case PageKind::StartsWithoutEnd: return "StartsWithoutEnd";
+    case PageKind::DataTable:
+        return "DataTable";
+    case PageKind::MinifiedTable:
+        return "MinifiedTable";
+    case PageKind::TablesInMarkup:
+        return "TablesInMarkup";
+    case PageKind::OpenTags:
+        return "OpenTags";
+    case PageKind::TaggedSpanCell:
+        return "TaggedSpanCell";
+    case PageKind::EndsWithoutStart:
+        return "EndsWithoutStart";
+    case PageKind::StartsWithoutEnd:
+        return "StartsWithoutEnd";
     }
     return "?";
 }
@@ -92,14 +99,20 @@ std::string makePage(PageKind kind, std::size_t size)
 {
     std::mt19937 random(1999);
     switch (kind) {
-    case PageKind::DataTable: return table(random, size, "\n");
-    case PageKind::MinifiedTable: return table(random, size, "");
-    case PageKind::TablesInMarkup: return tablesInMarkup(random, size);
-    case PageKind::OpenTags: return repeated("<tr><td>", "a < b ", "</td></tr>", size);
+    case PageKind::DataTable:
+        return table(random, size, "\n");
+    case PageKind::MinifiedTable:
+        return table(random, size, "");
+    case PageKind::TablesInMarkup:
+        return tablesInMarkup(random, size);
+    case PageKind::OpenTags:
+        return repeated("<tr><td>", "a < b ", "</td></tr>", size);
     case PageKind::TaggedSpanCell:
         return repeated("<tr><td colspan=2>", "<b>col</b>span=<i>7</i> ", "</td></tr>", size);
-    case PageKind::EndsWithoutStart: return repeated("", "<td>x</td></tr>", "", size);
-    case PageKind::StartsWithoutEnd: return repeated("", "<tr><td>x</td>", "", size);
+    case PageKind::EndsWithoutStart:
+        return repeated("", "<td>x</td></tr>", "", size);
+    case PageKind::StartsWithoutEnd:
+        return repeated("", "<tr><td>x</td>", "", size);
     }
     return {};
 }

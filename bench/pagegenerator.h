@@ -9,12 +9,13 @@
 
 namespace cellwright::bench {
 
-enum class PageKind {
-    DataTable,       // a pretty-printed data table, one row per line
-    MinifiedTable,   // the same table on one line
-    TablesInMarkup,  // several tables inside a lot of other markup
-    OpenTags,        // "<" with no ">" after it, in one cell
-    TaggedSpanCell,  // one cell full of tags and the word colspan
+enum class PageKind
+{
+    DataTable,        // a pretty-printed data table, one row per line
+    MinifiedTable,    // the same table on one line
+    TablesInMarkup,   // several tables inside a lot of other markup
+    OpenTags,         // "<" with no ">" after it, in one cell
+    TaggedSpanCell,   // one cell full of tags and the word colspan
     EndsWithoutStart, // "</tr>" with no "<tr"
     StartsWithoutEnd, // "<tr" with no end
 };

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth xdotool xclip imagemagick x11-utils openbox
     libcli11-dev
     python3 python3-lxml
+    clang-format
     libgumbo-dev
     desktop-file-utils appstream
     dpkg-dev file

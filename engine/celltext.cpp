@@ -24,7 +24,10 @@ constexpr std::array<bool, 256> kStartsSpace = [] {
     return table;
 }();
 
-bool startsSpace(char c) { return kStartsSpace[static_cast<unsigned char>(c)]; }
+bool startsSpace(char c)
+{
+    return kStartsSpace[static_cast<unsigned char>(c)];
+}
 
 // The size of the white space at i (0 when there is none).
 std::size_t spaceAt(const char *text, std::size_t i, std::size_t size)
@@ -82,9 +85,12 @@ std::size_t whiteSpaceAt(std::string_view text, std::size_t i)
     case '\t':
     case '\n':
     case '\r':
-    case '\f': return 1;
-    case '\xc2': return i + 1 < text.size() && text[i + 1] == '\xa0' ? 2 : 0;
-    default: return 0;
+    case '\f':
+        return 1;
+    case '\xc2':
+        return i + 1 < text.size() && text[i + 1] == '\xa0' ? 2 : 0;
+    default:
+        return 0;
     }
 }
 

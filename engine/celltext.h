@@ -17,11 +17,11 @@ namespace cellwright::engine {
 // stands for a blank between the words before and after it. Sorted; the
 // help document lists the same names.
 inline constexpr std::array<std::string_view, 45> kLineBreakingTags = {
-    "address", "article", "aside",  "blockquote", "br",      "caption", "center",  "dd",
+    "address", "article", "aside",  "blockquote", "br",      "caption", "center",   "dd",
     "details", "dialog",  "dir",    "div",        "dl",      "dt",      "fieldset", "figcaption",
-    "figure",  "footer",  "form",   "h1",         "h2",      "h3",      "h4",      "h5",
-    "h6",      "header",  "hgroup", "hr",         "li",      "main",    "menu",    "nav",
-    "ol",      "p",       "pre",    "section",    "summary", "table",   "tbody",   "td",
+    "figure",  "footer",  "form",   "h1",         "h2",      "h3",      "h4",       "h5",
+    "h6",      "header",  "hgroup", "hr",         "li",      "main",    "menu",     "nav",
+    "ol",      "p",       "pre",    "section",    "summary", "table",   "tbody",    "td",
     "tfoot",   "th",      "thead",  "tr",         "ul"};
 
 // From a "<" at `at` in text: the position after the tag, comment or other

@@ -53,9 +53,9 @@ void appendUtf8(char32_t c, std::string &out)
 // noncharacters.
 bool decodesToNothing(std::uint32_t value)
 {
-    return (value >= 0x01 && value <= 0x08) || value == 0x0B ||
-           (value >= 0x0E && value <= 0x1F) || (value >= 0x7F && value <= 0x9F) ||
-           (value >= 0xFDD0 && value <= 0xFDEF) || (value & 0xFFFE) == 0xFFFE;
+    return (value >= 0x01 && value <= 0x08) || value == 0x0B || (value >= 0x0E && value <= 0x1F) ||
+           (value >= 0x7F && value <= 0x9F) || (value >= 0xFDD0 && value <= 0xFDEF) ||
+           (value & 0xFFFE) == 0xFFFE;
 }
 
 // value is saturated: anything past U+10FFFF stands as one value past it.
@@ -78,7 +78,10 @@ void appendNumericReference(std::uint32_t value, std::string &out)
     appendUtf8(static_cast<char32_t>(value), out);
 }
 
-bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+bool isDecimal(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -122,7 +125,10 @@ bool endsNameRun(char c)
            c == ';';
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // After "&" at from: the end of the reference taken there (from itself when
 // no name begins the text there).

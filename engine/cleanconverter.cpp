@@ -1,8 +1,8 @@
 #include "cleanconverter.h"
 
-#include "engine/internal/cellquoting.h"
 #include "celltext.h"
 #include "core/errors.h"
+#include "engine/internal/cellquoting.h"
 #include "engine/internal/cleanmarkers.h"
 #include "engine/internal/markerscan.h"
 
@@ -211,7 +211,6 @@ void CleanTableConverter::fillSpannedColumns(bool toRowEnd)
         ++m_nextSpan;
     }
 }
-
 
 void CleanTableConverter::endRow()
 {

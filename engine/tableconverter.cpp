@@ -42,7 +42,8 @@ void TableConverter::convert(std::string_view input)
     // next run fill the difference with zeros again.
     if (m_text.size() < input.size())
         m_text.resize(input.size());
-    convertOwnText(m_text.data(), removeLineBreaks(input.data(), input.size(), m_text.data(), false));
+    convertOwnText(m_text.data(),
+                   removeLineBreaks(input.data(), input.size(), m_text.data(), false));
 }
 
 void TableConverter::convertInPlace(char *input, std::size_t size)
@@ -71,8 +72,8 @@ void TableConverter::convertOwnText(char *text, std::size_t size)
         [&](char *row, std::size_t rowSize, bool) {
             RowWalk rowWalk = std::exchange(walk, RowWalk::NotYet);
             if (rowWalk == RowWalk::NotYet) {
-                const std::size_t end =
-                    walkPlainRow(std::string_view(row, rowSize), 0, plainRowFormat, m_plainLine, rowWalk);
+                const std::size_t end = walkPlainRow(std::string_view(row, rowSize), 0,
+                                                     plainRowFormat, m_plainLine, rowWalk);
                 if (end == npos || end + scan::kEndMarkerSize != rowSize)
                     rowWalk = RowWalk::Declined;
             }
@@ -105,8 +106,7 @@ void TableConverter::appendRowLine(char *row, std::size_t size, std::string &lin
     });
 }
 
-void TableConverter::appendCleanCell(std::string_view cell, std::string &out,
-                                     bool mayHoldSpanWord)
+void TableConverter::appendCleanCell(std::string_view cell, std::string &out, bool mayHoldSpanWord)
 {
     const std::size_t start = out.size();
     // The cell's text comes from the input, so it is counted once it is

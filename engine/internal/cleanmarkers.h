@@ -18,7 +18,10 @@ namespace cellwright::engine::clean {
 inline constexpr std::size_t npos = std::string_view::npos;
 inline constexpr std::size_t kEndMarkerSize = 5; // "</tr>", "</td>", "</th>"
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Whether `name` (lower case) stands at `at`, ignoring the case of A to Z.
 inline bool namedAt(std::string_view text, std::size_t at, std::string_view name)
@@ -44,7 +47,10 @@ inline bool startMarkerAt(std::string_view text, std::size_t at, std::string_vie
     return namedAt(text, at + 1, name) && nameEndsAt(text, at + 1 + name.size());
 }
 
-inline bool rowStartAt(std::string_view text, std::size_t at) { return startMarkerAt(text, at, "tr"); }
+inline bool rowStartAt(std::string_view text, std::size_t at)
+{
+    return startMarkerAt(text, at, "tr");
+}
 
 // What stands at a "<" for the pass over a row's cells.
 enum class CellPassMarker
@@ -65,10 +71,11 @@ inline CellPassMarker cellPassMarkerAt(std::string_view text, std::size_t at)
         if (scan::isLetter(letter, 'r'))
             return CellPassMarker::RowEnd;
         return scan::isLetter(letter, 'd') || scan::isLetter(letter, 'h') ? CellPassMarker::CellEnd
-                                                              : CellPassMarker::None;
+                                                                          : CellPassMarker::None;
     }
     if (left >= 3 && scan::isLetter(text[at + 1], 't') &&
-        (scan::isLetter(text[at + 2], 'd') || scan::isLetter(text[at + 2], 'h')) && nameEndsAt(text, at + 3))
+        (scan::isLetter(text[at + 2], 'd') || scan::isLetter(text[at + 2], 'h')) &&
+        nameEndsAt(text, at + 3))
         return CellPassMarker::CellStart;
     return CellPassMarker::None;
 }

@@ -4,7 +4,8 @@
 
 namespace cellwright::engine {
 
-std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, [[maybe_unused]] bool inPlace)
+std::size_t removeLineBreaks(const char *in, std::size_t size, char *out,
+                             [[maybe_unused]] bool inPlace)
 {
     const char *const end = in + size;
     char *const outBegin = out;
@@ -12,7 +13,8 @@ std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, [[mayb
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     const auto breaksIn = [&](__m128i chunk) {
-        return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, cr)));
     };
     const auto store = [](char *to, __m128i bytes) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), bytes);
@@ -42,7 +44,8 @@ std::size_t removeLineBreaks(const char *in, std::size_t size, char *out, [[mayb
             for (;;) {
                 ++pieceStart; // past the break
                 breaks &= breaks - 1;
-                const int pieceEnd = breaks == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(breaks));
+                const int pieceEnd =
+                    breaks == 0 ? 16 : __builtin_ctz(static_cast<unsigned>(breaks));
                 store(out, _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + pieceStart)));
                 out += pieceEnd - pieceStart;
                 if (breaks == 0)

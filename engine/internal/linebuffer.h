@@ -65,7 +65,10 @@ public:
         m_size += count;
     }
 
-    void append(std::string_view text) { append(text.data(), text.size(), text.size()); }
+    void append(std::string_view text)
+    {
+        append(text.data(), text.size(), text.size());
+    }
 
 private:
     // Room for count more bytes, and sixteen beyond them for the wide stores;

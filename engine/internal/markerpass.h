@@ -31,8 +31,7 @@ namespace cellwright::engine {
 // findUnitEnd(rest, start) gives the end marker of the unit whose start
 // marker is at start in the rest (positions in the rest): the first one from
 // start + 3 on. A pass may do more on that walk (see the row pass).
-template <typename OnUnit, typename FindUnitEnd>
-class MarkerPass final
+template <typename OnUnit, typename FindUnitEnd> class MarkerPass final
 {
 public:
     MarkerPass(char *text, std::size_t size, char letter, OnUnit &onUnit, FindUnitEnd &findUnitEnd)
@@ -190,7 +189,8 @@ private:
 
 // A pass whose units end at the first end marker after their start marker.
 template <typename OnUnit, typename FindUnitEnd>
-void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit, FindUnitEnd &&findUnitEnd)
+void markerPass(char *text, std::size_t size, char letter, OnUnit &&onUnit,
+                FindUnitEnd &&findUnitEnd)
 {
     MarkerPass<std::remove_reference_t<OnUnit>, std::remove_reference_t<FindUnitEnd>>(
         text, size, letter, onUnit, findUnitEnd)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The byte scanners the conversion passes share: sixteen bytes at a time
-// where SSE2 is there, a plain loop where it is not, with the same result.
-// The engine's own helpers, not part of its interface.
+// with the SSE2 scanners, a plain loop without them, with the same result
+// (simd.h chooses). The engine's own helpers, not part of its interface.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +64,10 @@ inline bool loadStaysInPage([[maybe_unused]] const char *p, [[maybe_unused]] std
 }
 
 // Bits 0 to count - 1 (count at most 16).
-inline int lowBits(std::size_t count) { return count >= 16 ? 0xffff : (1 << count) - 1; }
+inline int lowBits(std::size_t count)
+{
+    return count >= 16 ? 0xffff : (1 << count) - 1;
+}
 #endif
 
 #if CELLWRIGHT_SSE2_SCANNERS
@@ -81,13 +84,16 @@ inline std::size_t findMasked(std::string_view s, std::size_t from, char target,
     const __m128i wanted = _mm_set1_epi8(target);
     const __m128i bits = _mm_set1_epi8(orBits);
     for (; end - p >= 16; p += 16) {
-        const __m128i chunk = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
+        const __m128i chunk =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
         const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted));
         if (hits != 0)
-            return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(__builtin_ctz(hits));
+            return static_cast<std::size_t>(p - begin) +
+                   static_cast<std::size_t>(__builtin_ctz(hits));
     }
     if (p < end && loadStaysInPage(p, 16)) {
-        const __m128i chunk = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
+        const __m128i chunk =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), bits);
         const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)) &
                          lowBits(static_cast<std::size_t>(end - p));
         return hits != 0 ? static_cast<std::size_t>(p - begin) +
@@ -150,12 +156,18 @@ struct Marker
 
 #if CELLWRIGHT_SSE2_SCANNERS
 // Sixteen bytes from p.
-inline __m128i load16(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+inline __m128i load16(const char *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
 
 // Where bytes equals byte, and where it holds the letter lower in either
 // case: setting bit 0x20 folds exactly the capital letters onto the small
 // ones of the same pair, so the test is exact for letters.
-inline __m128i bytesAre(__m128i bytes, char byte) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte)); }
+inline __m128i bytesAre(__m128i bytes, char byte)
+{
+    return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(byte));
+}
 inline __m128i lettersAre(__m128i bytes, char lower)
 {
     return bytesAre(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), lower);
@@ -166,7 +178,8 @@ inline __m128i lettersAre(__m128i bytes, char lower)
 inline __m128i endMarkersAt(const char *p, __m128i opens, char letter)
 {
     return _mm_and_si128(
-        _mm_and_si128(_mm_and_si128(opens, bytesAre(load16(p + 1), '/')), lettersAre(load16(p + 2), 't')),
+        _mm_and_si128(_mm_and_si128(opens, bytesAre(load16(p + 1), '/')),
+                      lettersAre(load16(p + 2), 't')),
         _mm_and_si128(lettersAre(load16(p + 3), letter), bytesAre(load16(p + 4), '>')));
 }
 
@@ -178,15 +191,14 @@ struct MarkerHits
     int ends;
 };
 
-template <bool WantStarts>
-inline MarkerHits markerHits(const char *p, char letter)
+template <bool WantStarts> inline MarkerHits markerHits(const char *p, char letter)
 {
     const __m128i opens = bytesAre(load16(p), '<');
     const __m128i ends = endMarkersAt(p, opens, letter);
     if constexpr (!WantStarts)
         return {0, _mm_movemask_epi8(ends)};
-    const __m128i starts =
-        _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')), lettersAre(load16(p + 2), letter));
+    const __m128i starts = _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')),
+                                         lettersAre(load16(p + 2), letter));
     return {_mm_movemask_epi8(starts), _mm_movemask_epi8(ends)};
 }
 #endif

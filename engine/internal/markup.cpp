@@ -14,7 +14,10 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool isTagSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 // Position of needle (lower case) in text from `from` on, ignoring the case
 // of A to Z; npos when absent.
@@ -67,7 +70,8 @@ constexpr PackedName packed(std::string_view name)
     PackedName result;
     result.size = name.size();
     for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
-        const auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(ascii::toLower(name[i])));
+        const auto c =
+            static_cast<std::uint64_t>(static_cast<unsigned char>(ascii::toLower(name[i])));
         (i < 8 ? result.head : result.tail) |= c << (8 * (i % 8));
     }
     return result;
@@ -167,7 +171,8 @@ Markup readMarkup(std::string_view text, std::size_t at)
         const std::string_view name = tagName(text, next);
         std::size_t end = endOfTag(text, next + name.size());
         // The text of a script or a style is not shown.
-        for (const std::string_view hidden : {std::string_view("script"), std::string_view("style")}) {
+        for (const std::string_view hidden :
+             {std::string_view("script"), std::string_view("style")}) {
             if (nameIs(name, hidden)) {
                 const std::string closing = "</" + std::string(hidden);
                 const std::size_t close = findFolded(text, end, closing);
@@ -193,6 +198,9 @@ Markup readMarkup(std::string_view text, std::size_t at)
     return {at, false};
 }
 
-std::size_t skipMarkup(std::string_view text, std::size_t at) { return readMarkup(text, at).end; }
+std::size_t skipMarkup(std::string_view text, std::size_t at)
+{
+    return readMarkup(text, at).end;
+}
 
 } // namespace cellwright::engine

@@ -21,8 +21,9 @@ using namespace scan;
 // part of the cells' and the rows' end markers.
 inline __m128i endMarkerOpeningsAt(const char *p, __m128i opens)
 {
-    return _mm_and_si128(_mm_and_si128(opens, bytesAre(load16(p + 1), '/')),
-                         _mm_and_si128(lettersAre(load16(p + 2), 't'), bytesAre(load16(p + 4), '>')));
+    return _mm_and_si128(
+        _mm_and_si128(opens, bytesAre(load16(p + 1), '/')),
+        _mm_and_si128(lettersAre(load16(p + 2), 't'), bytesAre(load16(p + 4), '>')));
 }
 
 // The markers that end the text kept between a row's cells, among the
@@ -46,9 +47,10 @@ inline GapHits gapHits(const char *p)
     const __m128i opens = bytesAre(load16(p), '<');
     const __m128i endOpenings = endMarkerOpeningsAt(p, opens);
     const __m128i at3 = load16(p + 3);
-    const __m128i cellStarts =
-        _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')), lettersAre(load16(p + 2), 'd'));
-    return {_mm_movemask_epi8(cellStarts), _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'd'))),
+    const __m128i cellStarts = _mm_and_si128(_mm_and_si128(opens, lettersAre(load16(p + 1), 't')),
+                                             lettersAre(load16(p + 2), 'd'));
+    return {_mm_movemask_epi8(cellStarts),
+            _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'd'))),
             _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'r')))};
 }
 
@@ -77,7 +79,8 @@ inline CellHits cellHits(const char *p)
     const __m128i opens = bytesAre(at0, '<');
     const __m128i endOpenings = endMarkerOpeningsAt(p, opens);
     const __m128i at3 = load16(p + 3);
-    const __m128i spanWordStarts = _mm_and_si128(lettersAre(at0, 'c'), lettersAre(load16(p + 1), 'o'));
+    const __m128i spanWordStarts =
+        _mm_and_si128(lettersAre(at0, 'c'), lettersAre(load16(p + 1), 'o'));
     return {_mm_movemask_epi8(opens), _mm_movemask_epi8(bytesAre(at0, '>')),
             _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'd'))),
             _mm_movemask_epi8(_mm_and_si128(endOpenings, lettersAre(at3, 'r'))),
@@ -86,7 +89,12 @@ inline CellHits cellHits(const char *p)
 
 struct GapEnd
 {
-    enum Kind { CellStart, CellEnd, RowEnd };
+    enum Kind
+    {
+        CellStart,
+        CellEnd,
+        RowEnd
+    };
     std::size_t pos = npos;
     Kind kind = RowEnd;
 };
@@ -131,7 +139,8 @@ CellWalk appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &o
         // Only the brackets before the end marker belong to the walk: the
         // marker's own "<" and ">" end the cell whatever the walk's state.
         const int ends = hits.cellEnds | hits.rowEnds;
-        const int before = ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(ends))) : 0xffff;
+        const int before =
+            ends != 0 ? lowBits(static_cast<std::size_t>(__builtin_ctz(ends))) : 0xffff;
         for (int starts = hits.spanWordStarts & before; starts != 0; starts &= starts - 1) {
             const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(starts));
             if (ascii::startsWithNoCase(text.substr(at), kSpanWord))
@@ -220,10 +229,10 @@ std::size_t walkPlainRow(std::string_view text, std::size_t start, const PlainRo
         const CellWalk cell = appendCellToEnd(text, cellStart, line);
         if (cell.holdsSpanWord)
             return leaveToCellPass(restBegin); // its span is read round by round
-        if (cell.end == npos) { // no cell end in the row
+        if (cell.end == npos) {                // no cell end in the row
             if (restBegin == start)
                 return leaveToCellPass(restBegin); // the first round's start without an end
-            line.truncate(cellLineStart); // the pass is over
+            line.truncate(cellLineStart);          // the pass is over
             if (cell.rowEnd != npos)
                 outcome = RowWalk::LineReady;
             return cell.rowEnd;

@@ -53,7 +53,8 @@ std::size_t FindNoCase(std::string_view needle, std::string_view text)
     if (needle.empty() || needle.size() > text.size())
         return 0;
     const auto equalFolded = [](char a, char b) { return ascii::toLower(a) == ascii::toLower(b); };
-    const auto hit = std::search(text.begin(), text.end(), needle.begin(), needle.end(), equalFolded);
+    const auto hit =
+        std::search(text.begin(), text.end(), needle.begin(), needle.end(), equalFolded);
     return hit == text.end() ? 0 : static_cast<std::size_t>(hit - text.begin()) + 1;
 }
 

@@ -13,7 +13,10 @@ namespace cellwright::engine {
 
 inline constexpr std::string_view kSpanWord = "colspan";
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // First "colspan" (any case) at or after from.
 std::size_t findSpanWord(std::string_view s, std::size_t from);

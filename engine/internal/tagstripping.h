@@ -17,8 +17,7 @@ namespace cellwright::engine {
 // Collects the pieces of a cell's text between its tags at the end of out,
 // and notes whether two pieces that a removed tag put side by side may form
 // the span word.
-template <typename Out>
-class TagFreeText
+template <typename Out> class TagFreeText
 {
 public:
     TagFreeText(std::string_view cell, Out &out) : m_cell(cell), m_out(out), m_start(out.size()) {}

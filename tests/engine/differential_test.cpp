@@ -17,10 +17,10 @@ namespace {
 std::string randomInput(std::mt19937 &random)
 {
     static const std::array<const char *, 34> fragments = {
-        "<tr", "</tr>", "<td", "</td>", "<TR>", "</TD>", "<Td ", "</tR>", "<", ">", "<",
-        ">", "<t", "r>", "d>", "</", "/t", "colspan", "COLSPAN=", "col", "span", "=",
-        "0", "1", "9", "12", "2147483648", "a", "B", " ", "\n", "\r\n", "\xc3\xa9",
-        "<th>"};
+        "<tr",      "</tr>", "<td",  "</td>", "<TR>", "</TD>",    "<Td ", "</tR>", "<",
+        ">",        "<",     ">",    "<t",    "r>",   "d>",       "</",   "/t",    "colspan",
+        "COLSPAN=", "col",   "span", "=",     "0",    "1",        "9",    "12",    "2147483648",
+        "a",        "B",     " ",    "\n",    "\r\n", "\xc3\xa9", "<th>"};
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
     std::uniform_int_distribution<int> length(0, 60);
     std::string input;
@@ -59,8 +59,8 @@ TEST(Differential, QuotingMatchesTheLiteralStepsOnGeneratedInputs)
             input += "<tr><td>a;b</td><td>\"q\"</td><td colspan=2>x, y</td></tr>";
         const char *delimiter = delimiters[round % delimiters.size()];
         const LiteralResult expected = literalConvert(input, delimiter, true);
-        const LiteralResult actual =
-            engineConvert(input, delimiter, round % 2 == 1, {.cleanCells = false, .quoteCells = true});
+        const LiteralResult actual = engineConvert(input, delimiter, round % 2 == 1,
+                                                   {.cleanCells = false, .quoteCells = true});
         ASSERT_EQ(actual.lines, expected.lines) << "input: " << input;
         ASSERT_EQ(actual.notices, expected.notices) << "input: " << input;
         ASSERT_EQ(actual.error, expected.error) << "input: " << input;

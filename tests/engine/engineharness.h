@@ -18,12 +18,10 @@ inline LiteralResult engineConvert(std::string_view input, std::string_view deli
         delimiter, [&](std::string_view line) { result.lines.emplace_back(line); },
         [&](std::string_view text) { result.notices.emplace_back(text); }, options);
     try {
-        if (inPlace)
-        {
+        if (inPlace) {
             std::string buffer(input);
             converter.convertInPlace(buffer.data(), buffer.size());
-        }
-        else
+        } else
             converter.convert(input);
     } catch (const Exception &error) {
         result.error = error.message();

@@ -5,11 +5,11 @@
 
 #include "literalcleanconverter.h"
 
-#include "engine/internal/cellquoting.h"
+#include "core/errors.h"
 #include "engine/celltext.h"
 #include "engine/characterreferences.h"
 #include "engine/cleanconverter.h"
-#include "core/errors.h"
+#include "engine/internal/cellquoting.h"
 
 #include <algorithm>
 #include <array>

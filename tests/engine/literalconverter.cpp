@@ -53,7 +53,10 @@ void remove(std::string &text, Pos s, Pos n)
     text.erase(static_cast<std::size_t>(s - 1), static_cast<std::size_t>(n));
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // The first digit run after the span word, converted as a decimal number.
 std::int32_t readColSpan(const std::string &cell)

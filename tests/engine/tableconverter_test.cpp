@@ -22,7 +22,10 @@ struct Case
     std::string delimiter = ";";
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ConvertCase : public ::testing::TestWithParam<Case>
 {
@@ -48,25 +51,31 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ConvertCase,
     ::testing::Values(
         Case{"PlainTable",
-             "<table>\n<tr><td>Name</td><td>Age</td></tr>\n<tr><td>Ann</td><td>34</td></tr>\n</table>",
+             "<table>\n<tr><td>Name</td><td>Age</td></tr>\n<tr><td>Ann</td><td>34</td></tr>\n</"
+             "table>",
              {"Name;Age;", "Ann;34;"}},
         Case{"MarkersMatchInAnyCase",
-             "<TABLE><TR><TD><B>Ann</B></TD><Td ALIGN=right>34</tD></Tr></TABLE>", {"Ann;34;"}},
-        Case{"SpanOfThree", "<tr><td COLSPAN=3>Total</td><td>9</td></tr>", {"Total;;;9;"},
+             "<TABLE><TR><TD><B>Ann</B></TD><Td ALIGN=right>34</tD></Tr></TABLE>",
+             {"Ann;34;"}},
+        Case{"SpanOfThree",
+             "<tr><td COLSPAN=3>Total</td><td>9</td></tr>",
+             {"Total;;;9;"},
              {"Total;;"}},
         Case{"SpanOfOne", "<tr><td colspan=1>x</td></tr>", {"x;"}, {"x"}},
         Case{"SpanOfZero", "<tr><td colspan=0>x</td></tr>", {"x;"}},
-        Case{"SpanDigitsInTheCellText", "<tr><td colspan>12 apples</td></tr>",
-             {"12 apples" + std::string(12, ';')}, {"12 apples" + std::string(11, ';')}},
+        Case{"SpanDigitsInTheCellText",
+             "<tr><td colspan>12 apples</td></tr>",
+             {"12 apples" + std::string(12, ';')},
+             {"12 apples" + std::string(11, ';')}},
         Case{"LongDelimiter", "<tr><td colspan=2>a</td></tr>", {"a, , "}, {"a, "}, "", ", "},
         Case{"EmptyDelimiter", "<tr><td>a</td><td>b</td></tr>", {"ab"}, {}, "", ""},
         Case{"HeaderCellsOnly", "<tr><th>Name</th><th>Age</th></tr>", {""}},
         Case{"HeaderCellDropped", "<tr><th>h</th><td>a</td></tr>", {"a;"}},
-        Case{"NoRows", "<p>no table here</p>", {}},
-        Case{"EmptyInput", "", {}},
+        Case{"NoRows", "<p>no table here</p>", {}}, Case{"EmptyInput", "", {}},
         Case{"LineBreaksVanish", "<tr><td>ab\ncd</td></tr>", {"abcd;"}},
         Case{"CrLfAndLoneCrVanish", "<tr><td>a\r\nb\rc</td></tr>\r\n", {"abc;"}},
-        Case{"CellTextUnchanged", "<tr><td> &amp; x </td><td>&nbsp;</td></tr>",
+        Case{"CellTextUnchanged",
+             "<tr><td> &amp; x </td><td>&nbsp;</td></tr>",
              {" &amp; x ;&nbsp;;"}},
         Case{"LessThanInText", "<tr><td>a < b</td><td>c</td></tr>", {"a ;c;"}},
         Case{"TextOutsideRowsDropped", "x<tr>y<td>a</td>z</tr>w", {"a;"}},
@@ -77,9 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CellStartAfterLastEndIgnored", "<tr><td>a</td><td>b</tr>", {"a;"}},
         Case{"OverflowingSpanKeepsEarlierLines",
              "<tr><td>a</td></tr><tr><td colspan=2147483648>b</td></tr><tr><td>c</td></tr>",
-             {"a;"}, {}, "'2147483648' is not a valid integer value"},
-        Case{"LargestSpanWithEmptyDelimiter", "<tr><td colspan=2147483647>b</td></tr>", {"b"},
-             {"b"}, "", ""},
+             {"a;"},
+             {},
+             "'2147483648' is not a valid integer value"},
+        Case{"LargestSpanWithEmptyDelimiter",
+             "<tr><td colspan=2147483647>b</td></tr>",
+             {"b"},
+             {"b"},
+             "",
+             ""},
         // Lines are not cut at 4096 characters: a page saved on one line
         // converts whole.
         Case{"LongLineIsNotCut", "<tr><td>" + k4100Letters + "</td></tr>", {k4100Letters + ";"}}),
@@ -89,16 +104,17 @@ INSTANTIATE_TEST_SUITE_P(
 // makes of them.
 INSTANTIATE_TEST_SUITE_P(
     EndsWithoutStart, ConvertCase,
-    ::testing::Values(
-        Case{"FragmentStartingInsideATable", "<td>a</td><td>b</td></tr><tr><td>c</td></tr>",
-             {"a;b;", "c;"}},
-        Case{"NestedTableLeavesTheOuterTail",
-             "<tr><td>x<table><tr><td>in</td></tr></table>y</td><td>z</td></tr>",
-             {"xin;", "y;z;"}},
-        Case{"CellEndWithoutStart", "<tr><th>h</td><td>a</td></tr>", {"h;a;"}},
-        Case{"GreaterThanBeforeTag", "<tr><td>a > b <i>c</i></td></tr>", {"a > b c;"}},
-        Case{"TagWithoutClose", "<tr><td>a <b</td></tr>", {"a ;"}},
-        Case{"SpanWordWithoutDigit", "<tr><td colspan=x>a</td></tr>", {"a;"}}),
+    ::testing::Values(Case{"FragmentStartingInsideATable",
+                           "<td>a</td><td>b</td></tr><tr><td>c</td></tr>",
+                           {"a;b;", "c;"}},
+                      Case{"NestedTableLeavesTheOuterTail",
+                           "<tr><td>x<table><tr><td>in</td></tr></table>y</td><td>z</td></tr>",
+                           {"xin;", "y;z;"}},
+                      Case{"CellEndWithoutStart", "<tr><th>h</td><td>a</td></tr>", {"h;a;"}},
+                      Case{
+                          "GreaterThanBeforeTag", "<tr><td>a > b <i>c</i></td></tr>", {"a > b c;"}},
+                      Case{"TagWithoutClose", "<tr><td>a <b</td></tr>", {"a ;"}},
+                      Case{"SpanWordWithoutDigit", "<tr><td colspan=x>a</td></tr>", {"a;"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Removing a row or a tag joins the text around it, and the joined text is
@@ -106,12 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Joins, ConvertCase,
     ::testing::Values(
-        Case{"RowStartFormedByARemovedRow", "<t<tr><td>a</td></tr>r><td>b</td></tr>",
-             {"a;", "b;"}},
-        Case{"SpanWordFormedByARemovedTag", "<tr><td>col<b>span</b>=2 x</td></tr>",
-             {"colspan=2 x;;"}, {"colspan=2 x;"}},
-        Case{"SpanDigitsGrowAsTagsGo", "<tr><td>colspan=1<b>2</b></td></tr>",
-             {"colspan=12" + std::string(12, ';')}, {"colspan=12" + std::string(11, ';')}},
+        Case{"RowStartFormedByARemovedRow", "<t<tr><td>a</td></tr>r><td>b</td></tr>", {"a;", "b;"}},
+        Case{"SpanWordFormedByARemovedTag",
+             "<tr><td>col<b>span</b>=2 x</td></tr>",
+             {"colspan=2 x;;"},
+             {"colspan=2 x;"}},
+        Case{"SpanDigitsGrowAsTagsGo",
+             "<tr><td>colspan=1<b>2</b></td></tr>",
+             {"colspan=12" + std::string(12, ';')},
+             {"colspan=12" + std::string(11, ';')}},
         Case{"StartMarkerRemovedAtTheFront", "<<tr/tr>x", {"", ""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -122,7 +141,7 @@ TEST(FindNoCase, FoldsOnlyAToZ)
     EXPECT_EQ(FindNoCase("x", ""), 0u);
     EXPECT_EQ(FindNoCase("", "x"), 0u);
     EXPECT_EQ(FindNoCase("\xc3\xa9", "\xc3\x89\xc3\xa9"), 3u); // é is not folded onto É
-    EXPECT_EQ(FindNoCase("[", "{"), 0u);                          // nor other bytes that differ by 32
+    EXPECT_EQ(FindNoCase("[", "{"), 0u);                       // nor other bytes that differ by 32
 }
 
 TEST(ReadColSpan, TakesTheFirstDigitRunAfterTheWord)
@@ -307,7 +326,8 @@ TEST(Lines, BreaksVanishAtEveryDensity)
 {
     std::mt19937 random(7);
     for (const int breaksInHundred : {1, 10, 50, 90, 100}) {
-        for (const std::size_t size : {std::size_t{31}, std::size_t{33}, std::size_t{200}, std::size_t{5000}}) {
+        for (const std::size_t size :
+             {std::size_t{31}, std::size_t{33}, std::size_t{200}, std::size_t{5000}}) {
             std::bernoulli_distribution isBreak(breaksInHundred / 100.0);
             std::uniform_int_distribution<int> letter('a', 'z');
             std::string text;
@@ -320,7 +340,8 @@ TEST(Lines, BreaksVanishAtEveryDensity)
                     kept += text.back();
                 }
             }
-            SCOPED_TRACE(::testing::Message() << breaksInHundred << "% breaks, " << size << " bytes");
+            SCOPED_TRACE(::testing::Message()
+                         << breaksInHundred << "% breaks, " << size << " bytes");
             std::string joined(text.size(), '\0');
             joined.resize(engine::removeLineBreaks(text.data(), text.size(), joined.data(), false));
             EXPECT_EQ(joined, kept);

@@ -268,10 +268,10 @@ void SettingsFormTest::tabOrder()
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
     });
-    QCOMPARE(visited, (QStringList{u"okButton"_qs, u"cancelButton"_qs, u"copyConfCheckBox"_qs,
-                                   u"announceSpansCheckBox"_qs, u"delimiterEdit"_qs, u"RadioTab"_qs,
-                                   u"cleanCellsCheckBox"_qs, u"quoteCellsCheckBox"_qs,
-                                   u"okButton"_qs}));
+    QCOMPARE(visited,
+             (QStringList{u"okButton"_qs, u"cancelButton"_qs, u"copyConfCheckBox"_qs,
+                          u"announceSpansCheckBox"_qs, u"delimiterEdit"_qs, u"RadioTab"_qs,
+                          u"cleanCellsCheckBox"_qs, u"quoteCellsCheckBox"_qs, u"okButton"_qs}));
 }
 
 void SettingsFormTest::cellOptions_data()

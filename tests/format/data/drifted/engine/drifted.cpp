@@ -1,0 +1,3 @@
+#include "engine/tableconverter.h"
+
+int  drifted( int x ) {return x;}
