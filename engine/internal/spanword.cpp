@@ -27,13 +27,6 @@ std::size_t findSpanWord(std::string_view s, std::size_t from)
     return npos;
 }
 
-std::size_t endOfDigits(std::string_view s, std::size_t from)
-{
-    while (from < s.size() && isDigit(s[from]))
-        ++from;
-    return from;
-}
-
 std::int32_t spanValue(std::string_view digits)
 {
     const std::size_t firstSignificant = std::min(digits.find_first_not_of('0'), digits.size());

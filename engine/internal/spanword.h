@@ -22,7 +22,12 @@ inline bool isDigit(char c)
 std::size_t findSpanWord(std::string_view s, std::size_t from);
 
 // The end of the run of digits that starts at from (from when none does).
-std::size_t endOfDigits(std::string_view s, std::size_t from);
+inline std::size_t endOfDigits(std::string_view s, std::size_t from)
+{
+    while (from < s.size() && isDigit(s[from]))
+        ++from;
+    return from;
+}
 
 // A run of digits as a span count; leading zeros are allowed. Throws
 // EConvertError for a value above 2147483647.
