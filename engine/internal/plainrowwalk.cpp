@@ -173,7 +173,10 @@ CellWalk appendCellToEnd(std::string_view text, std::size_t start, LineBuffer &o
     return {};
 }
 
-void quoteLastCell(LineBuffer &line, std::size_t cellStart, std::string_view delimiter)
+// Out of the walk's loop: folded into it, the quoting that most runs never
+// ask for costs every cell of a plain row (bench/engine_bench).
+[[gnu::noinline]] void quoteLastCell(LineBuffer &line, std::size_t cellStart,
+                                     std::string_view delimiter)
 {
     const std::string_view text = line.view().substr(cellStart);
     if (!cellNeedsQuotes(text, delimiter))
