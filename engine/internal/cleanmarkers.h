@@ -15,6 +15,11 @@
 
 namespace cellwright::engine::clean {
 
+// Internal to the one file that includes this, so that the compiler weighs
+// these as that file's own helpers when it decides what to inline into the
+// cell pass.
+namespace {
+
 inline constexpr std::size_t npos = std::string_view::npos;
 inline constexpr std::size_t kEndMarkerSize = 5; // "</tr>", "</td>", "</th>"
 
@@ -194,5 +199,7 @@ private:
     std::size_t m_stepBase = 0;
     unsigned m_starts = 0;
 };
+
+} // namespace
 
 } // namespace cellwright::engine::clean

@@ -14,6 +14,10 @@
 
 namespace cellwright::engine {
 
+// Internal to the file that includes this (the tag pass), so that the
+// compiler weighs it as that file's own helper when it inlines.
+namespace {
+
 // Finds the first "colspan" in the cell's text as it stands in each round of
 // the tag pass, and the first digit run after it, without rebuilding the text
 // for every round. In round k the text is the cleaned text so far (which
@@ -140,5 +144,7 @@ private:
     std::size_t m_rawRunStart = npos;
     std::int32_t m_rawRunValue = 0;
 };
+
+} // namespace
 
 } // namespace cellwright::engine

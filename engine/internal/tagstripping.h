@@ -14,6 +14,10 @@
 
 namespace cellwright::engine {
 
+// Internal to each file that includes this, so that the compiler weighs
+// it as that file's own helper when it inlines.
+namespace {
+
 // Collects the pieces of a cell's text between its tags at the end of out,
 // and notes whether two pieces that a removed tag put side by side may form
 // the span word.
@@ -45,6 +49,8 @@ private:
     std::size_t m_start;
     bool m_mayHaveFormedWord = false;
 };
+
+} // namespace
 
 // Appends the cell's text without its tags to out. Returns whether a
 // removed tag joined two pieces of text that may form the span word.
