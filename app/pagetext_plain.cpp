@@ -9,6 +9,7 @@
 
 #include "app/pagetext.h"
 
+#include "core/ascii.h"
 #include "core/errors.h"
 
 #include <array>
@@ -17,11 +18,6 @@
 namespace cellwright::app {
 
 namespace {
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 void appendUtf8(std::uint32_t c, std::string &out)
 {
@@ -113,7 +109,7 @@ std::string declaredCharset(std::string_view bytes)
 {
     std::string head(bytes.substr(0, 1024));
     for (char &c : head)
-        c = asciiLower(c);
+        c = ascii::toLower(c);
     const std::size_t at = head.find("charset=");
     if (at == std::string::npos)
         return {};
