@@ -63,6 +63,14 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "Making a wine prefix in $WINEPREFIX"
 wineboot --init >/dev/null 2>&1
 wineserver --wait
+# One server for the whole test, kept until the end: a server that ends
+# by itself between two steps saves the registry as it goes down, and a
+# write that meets it then is lost (seen once, under load, as settings not
+# kept).
+keep_server() {
+    wineserver -p
+}
+keep_server
 
 install_dir="$WINEPREFIX/drive_c/Program Files/Cellwright"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
@@ -233,6 +241,8 @@ install_remove() {
     expect_entry_details
     expect_converter_converts
     expect_window_program_runs
+    # The program's run ends its server; the test's own comes back.
+    keep_server
     # After the program's run, which saves its own.
     save_settings
 
