@@ -42,7 +42,8 @@ compare() {
     runs=$((runs + 1))
     for part in out err.lf code; do
         if ! cmp -s "$work/linux.$part" "$work/windows.$part"; then
-            echo "FAILED: $what: the $part differs"
+            echo "FAILED: $what: the $part differs" \
+                 "(exit codes: Linux $(cat "$work/linux.code"), Windows $(cat "$work/windows.code"))"
             echo "--- Linux:";   od -c "$work/linux.$part" | head -20
             echo "--- Windows:"; od -c "$work/windows.$part" | head -20
             failures=$((failures + 1))
