@@ -101,15 +101,9 @@ std::pair<qsizetype, qsizetype> MemoAccessible::segmentAt(qsizetype offset,
     case QAccessible::LineBoundary:
         // A row as it is shown, with the break that ends it.
         return {rows.rowStart(row), nextRowStart(row)};
-    case QAccessible::ParagraphBoundary: {
-        qsizetype first = row;
-        while (!rows.rowBeginsLine(first))
-            --first;
-        qsizetype last = row;
-        while (last + 1 < rows.rowCount() && !rows.rowBeginsLine(last + 1))
-            ++last;
-        return {rows.rowStart(first), nextRowStart(last)};
-    }
+    case QAccessible::ParagraphBoundary:
+        // The whole line with its break, as a triple click selects it.
+        return memo()->m_editor.lineAt(offset);
     case QAccessible::NoBoundary:
         return {0, size};
     case QAccessible::WordBoundary:
